@@ -1,0 +1,161 @@
+#include "Tokenizer.h"
+
+#include <charconv>
+#include <algorithm>
+#include <cmath>
+
+Tokenizer::Tokenizer(std::istream* in) : input(in)
+{
+    for (int i = 0; i < 256; ++i)
+        charClass[i] = 0;
+    for (int i = 0; i <= 32; ++i)
+        charClass[i] |= WHITESPACE;
+    for (int c = '0'; c <= '9'; ++c)
+        charClass[c] |= NUMERIC;
+    charClass[static_cast<unsigned char>('-')] |= NUMERIC;
+    for (int c = 'a'; c <= 'z'; ++c)
+        charClass[c] |= ALPHABETIC;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        charClass[c] |= ALPHABETIC;
+    charClass[static_cast<unsigned char>('_')] |= ALPHABETIC;
+    for (int c = 128; c < 256; ++c)
+        charClass[c] |= ALPHABETIC;
+    charClass[34] |= QUOTE;
+    charClass[39] |= QUOTE;
+}
+
+Tokenizer::~Tokenizer() = default;
+
+namespace {
+
+// Value of the longest leading "[-]digits[.digits]" of text; the rest is
+// ignored. Locale-independent.
+double leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+    }
+    double value = 0.0;
+    const char* begin = text.data();
+    const auto res = std::from_chars(begin, begin + i, value, std::chars_format::fixed);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow when the integer part has a non-zero digit, else underflow.
+        const std::size_t point = text.find('.');
+        const std::string whole = text.substr(0, point == std::string::npos ? i : std::min(point, i));
+        const bool big = whole.find_first_of("123456789") != std::string::npos;
+        const double mag = big ? HUGE_VAL : 0.0;
+        value = text[0] == '-' ? -mag : mag;
+    }
+    return value;
+}
+
+} // namespace
+
+int Tokenizer::nextToken()
+{
+    std::istream& in = *input;
+    constexpr int eof = std::char_traits<char>::eof();
+    for (;;) {
+        int c = in.get();
+        if (c == eof)
+            return TOKEN_END;
+        while (is(c, WHITESPACE)) {
+            c = in.get();
+            if (c == eof)
+                return TOKEN_END;
+        }
+
+        if (is(c, NUMERIC)) {
+            if (c == '-') {
+                const int next = in.peek();
+                if (next == eof || !is(next, NUMERIC) || next == '-') {
+                    tokenType = '-';
+                    return tokenType;
+                }
+            }
+            std::string text(1, char(c));
+            for (;;) {
+                const int next = in.peek();
+                if (next == eof || !(is(next, NUMERIC) || next == '.'))
+                    break;
+                text += char(in.get());
+            }
+            numberValue = leadingNumber(text);
+            tokenType = TOKEN_NUMBER;
+            return tokenType;
+        }
+
+        if (is(c, ALPHABETIC)) {
+            std::string text(1, char(c));
+            for (;;) {
+                const int next = in.peek();
+                if (next == eof || !is(next, ALPHABETIC))
+                    break;
+                text += char(in.get());
+            }
+            stringValue = text;
+            tokenType = TOKEN_WORD;
+            return tokenType;
+        }
+
+        if (is(c, QUOTE)) {
+            const int q = c;
+            std::string text;
+            for (;;) {
+                const int next = in.get();
+                if (next == eof || next == q || next == '\r' || next == '\n')
+                    break;
+                text += char(next);
+            }
+            stringValue = text;
+            tokenType = TOKEN_QUOTED;
+            return tokenType;
+        }
+
+        if (c == '#') {
+            for (;;) {
+                const int next = in.get();
+                if (next == eof || next == '\n' || next == '\r')
+                    break;
+            }
+            continue;
+        }
+
+        if (c == '/') {
+            const int next = in.peek();
+            if (next == '/') {
+                in.get();
+                int d;
+                do {
+                    d = in.get();
+                } while (d != eof && d != '\n' && d != '\r');
+                if (d == eof)
+                    return TOKEN_END;
+                continue;
+            }
+            if (next == '*') {
+                in.get();
+                int prev = '*'; // the star right after the slash counts
+                for (;;) {
+                    const int d = in.get();
+                    if (d == eof)
+                        return TOKEN_END;
+                    if (d == '/' && prev == '*')
+                        break;
+                    prev = d;
+                }
+                continue;
+            }
+        }
+
+        tokenType = static_cast<unsigned char>(c);
+        return tokenType;
+    }
+}
