@@ -47,6 +47,8 @@ struct Case {
     std::vector<Tok> expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 } // namespace
 
 class TokenizerCases : public ::testing::TestWithParam<Case> {};
