@@ -1,0 +1,178 @@
+#include "VolumeData.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Every buffer carries this header just before the bytes handed out, so one
+// release function frees small (calloc) and large (mmap) buffers alike.
+struct BufferHeader
+{
+    void* base;        // what to free or unmap
+    std::size_t span;  // mapped length; 0 for calloc
+    std::uint64_t magic;
+    std::uint64_t pad[5]; // keeps the data 64-byte aligned
+};
+static_assert(sizeof(BufferHeader) == 64, "header keeps the data cache-line aligned");
+
+constexpr std::uint64_t bufferMagic = 0x6b76766f78656c73ull;
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+// Below this size page faults are cheap and calloc may reuse the heap.
+constexpr std::size_t mapThreshold = std::size_t(1) << 20;
+
+} // namespace
+
+VolumeData::VolumeData()
+{
+    std::fill(std::begin(hist16), std::end(hist16), 0.0);
+}
+
+VolumeData::~VolumeData()
+{
+    releaseBuffer(voxels);
+    voxels = nullptr;
+    releaseSlices16();
+}
+
+std::size_t VolumeData::voxelBytes(std::int64_t w, std::int64_t h, std::int64_t d)
+{
+    if (w <= 0 || h <= 0 || d <= 0)
+        return 0;
+    // Each factor is checked before multiplying, so nothing overflows.
+    if (w > maxVoxelBytes || h > maxVoxelBytes || d > maxVoxelBytes)
+        return 0;
+    const std::int64_t row = w * 3;
+    if (row > maxVoxelBytes || h > maxVoxelBytes / row)
+        return 0;
+    const std::int64_t slice = row * h;
+    if (d > maxVoxelBytes / slice)
+        return 0;
+    return std::size_t(slice * d);
+}
+
+unsigned char* VolumeData::allocateBuffer(std::size_t bytes)
+{
+    if (bytes > std::size_t(maxVoxelBytes) * 2) // 16-bit slices of the largest volume fit
+        return nullptr;
+    const std::size_t need = bytes + sizeof(BufferHeader);
+    BufferHeader* h = nullptr;
+    if (need < mapThreshold) {
+        void* p = std::calloc(1, need);
+        if (!p)
+            return nullptr;
+        h = static_cast<BufferHeader*>(p);
+        h->base = p;
+        h->span = 0;
+    } else {
+        // Anonymous memory arrives zeroed; align it to a huge page so the
+        // kernel can back it with transparent huge pages.
+        const std::size_t span = (need + hugePage - 1) / hugePage * hugePage;
+        const std::size_t mapped = span + hugePage;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+        if (aligned > start)
+            munmap(p, aligned - start);
+        const std::uintptr_t tail = aligned + span;
+        const std::uintptr_t end = start + mapped;
+        if (end > tail)
+            munmap(reinterpret_cast<void*>(tail), end - tail);
+        madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
+        h = reinterpret_cast<BufferHeader*>(aligned);
+        h->base = reinterpret_cast<void*>(aligned);
+        h->span = span;
+    }
+    h->magic = bufferMagic;
+    return reinterpret_cast<unsigned char*>(h + 1);
+}
+
+void VolumeData::releaseBuffer(void* buffer)
+{
+    if (!buffer)
+        return;
+    BufferHeader* h = static_cast<BufferHeader*>(buffer) - 1;
+    if (h->magic != bufferMagic) {
+        // Not ours: leaking is safer than freeing a foreign pointer.
+        std::fprintf(stderr, "VolumeData::releaseBuffer: buffer not from allocateBuffer\n");
+        return;
+    }
+    h->magic = 0;
+    if (h->span)
+        munmap(h->base, h->span);
+    else
+        std::free(h->base);
+}
+
+void VolumeData::replaceVoxels(unsigned char* buffer)
+{
+    if (buffer == voxels)
+        return;
+    releaseBuffer(voxels);
+    voxels = buffer;
+}
+
+bool VolumeData::allocateSlices16(int count, std::size_t sliceValues)
+{
+    if (count <= 0 || sliceValues == 0 || sliceValues > std::size_t(maxVoxelBytes))
+        return false;
+    auto** array = reinterpret_cast<unsigned short**>(allocateBuffer(sizeof(unsigned short*) * std::size_t(count)));
+    if (!array)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        array[i] = reinterpret_cast<unsigned short*>(allocateBuffer(sliceValues * sizeof(unsigned short)));
+        if (!array[i]) {
+            for (int j = 0; j < i; ++j)
+                releaseBuffer(array[j]);
+            releaseBuffer(array);
+            return false;
+        }
+    }
+    releaseSlices16();
+    slices16 = array;
+    slices16Count = count;
+    return true;
+}
+
+void VolumeData::releaseSlices16()
+{
+    if (slices16) {
+        for (int i = 0; i < slices16Count; ++i)
+            releaseBuffer(slices16[i]);
+        releaseBuffer(slices16);
+    }
+    slices16 = nullptr;
+    slices16Count = 1;
+}
+
+void VolumeData::boundingBox()
+{
+    int minX = 4096, minY = 4096, minZ = 4096;
+    int maxX = -4096, maxY = -4096, maxZ = -4096;
+    if (voxels) {
+        const unsigned char* v = voxels;
+        for (int z = 0; z < depth; ++z)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x, v += 3) {
+                    if (int(v[0]) + v[1] + v[2] == 0)
+                        continue;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                    minZ = std::min(minZ, z);
+                    maxZ = std::max(maxZ, z);
+                }
+    }
+    bboxExtent = Int3{maxX - minX, maxY - minY, maxZ - minZ};
+    std::printf("min: %d %d %d\n", minX, minY, minZ);
+    std::printf("max: %d %d %d\n", maxX, maxY, maxZ);
+    std::printf("bb: %d %d %d\n", bboxExtent.x, bboxExtent.y, bboxExtent.z);
+}
