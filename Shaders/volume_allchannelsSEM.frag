@@ -1,0 +1,109 @@
+#version 120
+// Slices through the tables shaded like a scanning electron micrograph:
+// surfaces seen edge-on glow, by silhCont and silhExp.
+// channel: 0-2 draw only that colour channel of volumeTexture, 3 grey,
+// 4 a 16-bit value whose high byte is in volumeTexture and low byte in
+// volumeTexture2.
+uniform sampler3D volumeTexture;
+uniform sampler3D volumeTexture2;
+uniform sampler2D RGBlookupTexture;
+uniform sampler2D RAGABAlookupTexture;
+uniform int channel;
+uniform float silhCont;
+uniform float silhExp;
+
+varying vec3 eyePosition;
+
+float voxelValue(vec3 p)
+{
+    float v = texture3D(volumeTexture, p).r;
+    if (channel == 4)
+        v = (v * 65280.0 + texture3D(volumeTexture2, p).r * 255.0) / 65535.0;
+    return v;
+}
+
+// Centre of table entry round(v * 255).
+vec2 tableCoord(float v)
+{
+    return vec2(v * (255.0 / 256.0) + 0.5 / 256.0, 0.5);
+}
+
+// The colour channels this draw writes.
+vec3 channelMask()
+{
+    if (channel == 0)
+        return vec3(1.0, 0.0, 0.0);
+    if (channel == 1)
+        return vec3(0.0, 1.0, 0.0);
+    if (channel == 2)
+        return vec3(0.0, 0.0, 1.0);
+    return vec3(1.0);
+}
+
+// Colour and opacity of a value through the two tables.
+vec4 classify(float v)
+{
+    vec3 colour = texture2D(RGBlookupTexture, tableCoord(v)).rgb;
+    vec3 opacity = texture2D(RAGABAlookupTexture, tableCoord(v)).rgb;
+    vec3 mask = channelMask();
+    float alpha = channel <= 2 ? dot(opacity, mask) : (opacity.r + opacity.g + opacity.b) / 3.0;
+    return vec4(colour * mask, alpha);
+}
+
+bool outsideVolume(vec3 p)
+{
+    return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)));
+}
+
+// Central differences in texture space; one step is a voxel of a 256 volume.
+vec3 gradient(vec3 p)
+{
+    const float h = 1.0 / 256.0;
+    return vec3(voxelValue(p + vec3(h, 0.0, 0.0)) - voxelValue(p - vec3(h, 0.0, 0.0)),
+                voxelValue(p + vec3(0.0, h, 0.0)) - voxelValue(p - vec3(0.0, h, 0.0)),
+                voxelValue(p + vec3(0.0, 0.0, h)) - voxelValue(p - vec3(0.0, 0.0, h))) / (2.0 * h);
+}
+
+// The texture matrix maps slice positions into the volume, so a texture-space
+// gradient returns to eye space through its transpose.
+vec3 eyeGradient(vec3 p)
+{
+    return gl_NormalMatrix * (gradient(p) * mat3(gl_TextureMatrix[0]));
+}
+
+// Direction to light 0 (directional or point).
+vec3 lightVector()
+{
+    vec4 lp = gl_LightSource[0].position;
+    return normalize(lp.xyz - eyePosition * lp.w);
+}
+
+// The projection is orthographic: the viewer looks down -z.
+const vec3 viewVector = vec3(0.0, 0.0, 1.0);
+
+// Surface normal from a gradient, turned towards the viewer.
+vec3 facingNormal(vec3 g)
+{
+    vec3 n = -normalize(g);
+    return dot(n, viewVector) < 0.0 ? -n : n;
+}
+
+void main()
+{
+    vec3 p = gl_TexCoord[0].stp;
+    if (outsideVolume(p))
+        discard;
+    vec4 base = classify(voxelValue(p));
+    vec3 g = eyeGradient(p);
+    // In homogeneous regions there is no surface to light.
+    if (length(g) < 0.05) {
+        gl_FragColor = base;
+        return;
+    }
+    vec3 n = facingNormal(g);
+    vec3 l = lightVector();
+    float nl = max(dot(n, l), 0.0);
+    float edge = pow(1.0 - abs(dot(n, viewVector)), silhExp);
+    float brightness = 0.3 + silhCont * edge + 0.2 * nl;
+    gl_FragColor = vec4(clamp(base.rgb * brightness, 0.0, 1.0), base.a);
+}
