@@ -14,50 +14,6 @@
 
 namespace {
 
-// Reals with 10 significant digits, trailing zeros dropped, always in fixed
-// notation: the Tokenizer reads no exponent, so 1.5e-05 would come back as
-// three tokens. Values that are not finite have no fixed form and are
-// written as 0.
-std::string formatReal(double v)
-{
-    if (!std::isfinite(v))
-        return "0";
-    if (v == 0.0)
-        return std::signbit(v) ? "-0" : "0";
-    char sci[40];
-    std::snprintf(sci, sizeof sci, "%.9e", v); // d.ddddddddde[+-]xx, rounded once
-    std::string digits;
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    const int exponent = std::atoi(p + 1);
-
-    std::string whole, fraction;
-    if (exponent >= 0) {
-        const std::size_t intDigits = std::size_t(exponent) + 1;
-        if (intDigits >= digits.size()) {
-            whole = digits + std::string(intDigits - digits.size(), '0');
-        } else {
-            whole = digits.substr(0, intDigits);
-            fraction = digits.substr(intDigits);
-        }
-    } else {
-        whole = "0";
-        fraction = std::string(std::size_t(-exponent - 1), '0') + digits;
-    }
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    std::string out = negative ? "-" : "";
-    out += whole;
-    if (!fraction.empty())
-        out += "." + fraction;
-    return out;
-}
-
 // One token of the Tokenizer, kept so it can be pushed back.
 struct Token
 {
@@ -157,6 +113,50 @@ struct Record
 };
 
 } // namespace
+
+// Reals with 10 significant digits, trailing zeros dropped, always in fixed
+// notation: the Tokenizer reads no exponent, so 1.5e-05 would come back as
+// three tokens. Values that are not finite have no fixed form and are
+// written as 0.
+std::string MeshListObject::formatReal(double v)
+{
+    if (!std::isfinite(v))
+        return "0";
+    if (v == 0.0)
+        return std::signbit(v) ? "-0" : "0";
+    char sci[40];
+    std::snprintf(sci, sizeof sci, "%.9e", v); // d.ddddddddde[+-]xx, rounded once
+    std::string digits;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+
+    std::string whole, fraction;
+    if (exponent >= 0) {
+        const std::size_t intDigits = std::size_t(exponent) + 1;
+        if (intDigits >= digits.size()) {
+            whole = digits + std::string(intDigits - digits.size(), '0');
+        } else {
+            whole = digits.substr(0, intDigits);
+            fraction = digits.substr(intDigits);
+        }
+    } else {
+        whole = "0";
+        fraction = std::string(std::size_t(-exponent - 1), '0') + digits;
+    }
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!fraction.empty())
+        out += "." + fraction;
+    return out;
+}
 
 MeshListObject::MeshListObject() = default;
 

@@ -15,6 +15,7 @@
 #include "Vector.h"
 
 #include <QString>
+#include <string>
 #include <vector>
 
 class MeshListObject
@@ -56,6 +57,8 @@ public:
 
     // The file name save() gives an entry of this name, without dir.
     static QString fileBaseName(const QString& name);
+    // A real as the files hold it: 10 significant digits, fixed notation.
+    static std::string formatReal(double v);
 
     Progress* progress = nullptr; // the dialogue of a running save
     GL_Ext_Loader* glLoader = nullptr;
