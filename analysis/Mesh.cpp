@@ -230,7 +230,7 @@ bool Mesh::load_obj(const char* path)
         return false;
     }
 
-    const long long count = (long long)positions.size();
+    const long long count = std::min<long long>((long long)positions.size(), std::numeric_limits<int>::max());
     std::vector<FaceIndices> faceList;
     faceList.reserve(rawFaces.size());
     std::size_t dropped = 0;

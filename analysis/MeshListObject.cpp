@@ -87,6 +87,11 @@ private:
 // a count above file size / this cannot be filled by the file.
 constexpr long long ShortestStatement = 6;
 
+int clampToInt(long long v)
+{
+    return int(std::min<long long>(v, std::numeric_limits<int>::max()));
+}
+
 bool fitsFloat(double v)
 {
     return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max());
@@ -316,9 +321,10 @@ int MeshListObject::save(const QString& dirIn)
         }
 
         const Mesh& mesh = meshes[e];
-        const int n = std::max(0, std::min({mesh.numverts, int(std::min<std::size_t>(mesh.vertices.size(), std::numeric_limits<int>::max())),
-                                            int(std::min<std::size_t>(mesh.normals.size(), std::numeric_limits<int>::max()))}));
-        const int m = std::max(0, std::min(mesh.numfaces, int(std::min<std::size_t>(mesh.faces.size(), std::numeric_limits<int>::max()))));
+        // Counts beyond the lists would write lines that do not exist.
+        const auto size = [](std::size_t v) { return clampToInt((long long)std::min<std::size_t>(v, 1ULL << 40)); };
+        const int n = std::max(0, std::min({mesh.numverts, size(mesh.vertices.size()), size(mesh.normals.size())}));
+        const int m = std::max(0, std::min(mesh.numfaces, size(mesh.faces.size())));
         const Vector& col = colours[e];
 
         std::fprintf(f, "Name \"%s\"\n", names[e].toLatin1().constData());
@@ -333,10 +339,10 @@ int MeshListObject::save(const QString& dirIn)
 
         const long long totalSteps = 2LL * n + m;
         std::unique_ptr<Progress> dialog =
-            Feedback::startProgress(QStringLiteral("Saving OBJ Files..."), int(std::min<long long>(totalSteps, std::numeric_limits<int>::max())));
+            Feedback::startProgress(QStringLiteral("Saving OBJ Files..."), clampToInt(totalSteps));
         progress = dialog.get();
         auto step = [&](long long value) {
-            progress->setValue(int(std::min<long long>(value, std::numeric_limits<int>::max())));
+            progress->setValue(clampToInt(value));
             return !progress->wasCanceled();
         };
 
@@ -360,7 +366,7 @@ int MeshListObject::save(const QString& dirIn)
 
         const bool writeFailed = std::ferror(f) != 0;
         const bool closeFailed = std::fclose(f) != 0;
-        progress->setValue(int(std::min<long long>(totalSteps, std::numeric_limits<int>::max())));
+        progress->setValue(clampToInt(totalSteps));
         progress = nullptr;
         dialog.reset();
         if (writeFailed || closeFailed) {
