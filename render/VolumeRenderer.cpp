@@ -1,0 +1,500 @@
+#include "VolumeRenderer.h"
+
+#include "ColourConversion.h"
+#include "VolumeData.h"
+
+#include <QOpenGLContext>
+
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+const char* const lightingBaseNames[6] = {
+    "Shaders/volume_allchannelsNOLIGHT",    "Shaders/volume_allchannelsLAMBERTIAN",
+    "Shaders/volume_allchannelsBLING-PHONG", "Shaders/volume_allchannelsGOOCH",
+    "Shaders/volume_allchannelsSEM",        "Shaders/volume_allchannelsTOON",
+};
+// lightingState left by each LightingModel.
+const int lightingStates[6] = {2, 3, 4, 6, 7, 8};
+const int goochState = 6;
+const int semState = 7;
+
+// Fixed texture ids that stand for generated names.
+const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22};
+
+const double degreesToRadians = 0.017453292519943295;
+
+void setLight(GLenum light, const Vector& position, const Vector& direction)
+{
+    const float ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const float specular[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    const float pos[4] = {position.x, position.y, position.z, position.w};
+    const float dir[3] = {direction.x, direction.y, direction.z};
+    glEnable(light);
+    glLightfv(light, GL_AMBIENT, ambient);
+    glLightfv(light, GL_DIFFUSE, diffuse);
+    glLightfv(light, GL_SPECULAR, specular);
+    glLightfv(light, GL_POSITION, pos);
+    glLightfv(light, GL_SPOT_DIRECTION, dir);
+    glLightf(light, GL_SPOT_CUTOFF, 15.0f);
+    glLightf(light, GL_SPOT_EXPONENT, 2.0f);
+    glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(light, GL_LINEAR_ATTENUATION, 0.5f);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, 0.5f);
+}
+
+void lightColour(GLenum light, GLenum which, const Vector& c)
+{
+    const float v[4] = {c.x, c.y, c.z, c.w};
+    glLightfv(light, which, v);
+}
+
+bool framebufferObjectBound()
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    return bound != 0;
+}
+
+} // namespace
+
+VolumeRenderer::VolumeRenderer()
+    : drawBufferName("GL_BACK"), sliceOffset(0), cubeSize(1.0f), numSlices(512), channelR(1), channelG(1),
+      channelB(1), progressDialog(nullptr), framebufferSize(256), framebufferSizeLod(256),
+      currentFramebufferSize(0), lodActive(0), goochWarm(1.0f, 1.0f, 0.0f), goochCool(0.0f, 0.0f, 1.0f),
+      silhouetteContribution(1.0f), silhouetteExponent(4.0f), alphaThreshold(1.0f), degenerateThreshold(0.0f),
+      lutHistogram(1), bricksReady(0), currentBrick(0), bricksPerAxis(2), transferEditor(nullptr),
+      lightingState(0), trackball(512.0f, 512.0f), measuringOn(0), measureDrawMode(-1), measureCurrentItem(-1),
+      measureSelectedVertex(-1), editingOn(0), measurePicked(0), scaleBarLabelX(0.0f), scaleBarLabelY(0.0f),
+      cursorPosition(-128.0f, -128.0f, -128.0f), cursorVoxel(0.0f, 0.0f, 0.0f), volume(nullptr),
+      viewportWidth(512), viewportHeight(512), stackDepth(1), numSlicesFull(512), numSlicesLod(128),
+      blendMode(BLEND_ALPHA), camera(Vector(0.0f, 0.0f, -400.0f), Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f)),
+      zoom(0.0f), panX(0.0f), panY(0.0f), sectionX(0), sectionY(0), sectionZ(0), lightGizmoVisible(0),
+      volumeVisible(0), stereoMode(STEREO_QUAD_BUFFER), stereoOn(0), renderMode(0), surfacesVisible(0),
+      boxVisible(0), scaleBarVisible(0), cursorVisible(0), fpsVisible(0), axesVisible(0), arbitrarySlice(0),
+      clipRed(1), clipBlue(1), clipGreen(1), clipIso(1), orthographic(1), framebufferLodOn(0), sliceLodOn(1),
+      postprocessOn(1), stereoSeparation(0.0f), sectionMode(0), lightDistance(512.0f), lightAzimuth(0.0f),
+      lightAltitude(0.0f), silhouetteAmount(0.5f), postprocessAmount(1.0f)
+{
+    std::memset(inverseRotation, 0, sizeof inverseRotation);
+    std::memset(pickModelview, 0, sizeof pickModelview);
+    std::memset(pickProjection, 0, sizeof pickProjection);
+    std::memset(pickViewport, 0, sizeof pickViewport);
+    std::memset(textureNames, 0, sizeof textureNames);
+    for (int m = 0; m < 8; ++m) {
+        brightness[m] = 100;
+        contrast[m] = 100;
+        thresholdMax[m] = 255;
+        thresholdMin[m] = 0;
+        invert[m] = 0;
+    }
+    for (int& mode : clipDrawMode)
+        mode = 3;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const unsigned char v = (unsigned char)i;
+            colourLUT[i][c] = alphaLUT[i][c] = colourCurveLUT[i][c] = alphaCurveLUT[i][c] = v;
+        }
+    static const float corners[8][3] = {{-1, 1, 1},  {1, 1, 1},  {-1, -1, 1},  {1, -1, 1},
+                                        {-1, 1, -1}, {1, 1, -1}, {-1, -1, -1}, {1, -1, -1}};
+    for (int i = 0; i < 8; ++i)
+        boxCorners[i] = Vector(corners[i][0] * 128.0f, corners[i][1] * 128.0f, corners[i][2] * 128.0f);
+    for (int i = 0; i < 3; ++i) {
+        stackHalfExtent[i] = stackNegHalfExtent[i] = 0.0f;
+        viewAxis[i] = 0.0f;
+    }
+    camera.viewportWidth = 512;
+    camera.viewportHeight = 512;
+    clipPlanes.init(256.0f);
+    sparePlanes.init(256.0f);
+    invertPlanes.init(256.0f);
+    pickPlanes.init(512.0f);
+}
+
+VolumeRenderer::~VolumeRenderer()
+{
+    transferEditor = nullptr;
+    // Texture names die with their context; delete them only while one is current.
+    if (QOpenGLContext::currentContext()) {
+        for (std::vector<GLuint>* stack : {&stackNamesZ, &stackNamesY, &stackNamesX})
+            if (!stack->empty())
+                glDeleteTextures(GLsizei(stack->size()), stack->data());
+        for (int id : fixedTextureIds)
+            if (textureNames[id])
+                glDeleteTextures(1, &textureNames[id]);
+    }
+    stackNamesZ.clear();
+    stackNamesY.clear();
+    stackNamesX.clear();
+}
+
+GLuint VolumeRenderer::textureName(int id) const
+{
+    if (id < 0 || id >= int(std::size(textureNames)))
+        return 0;
+    return textureNames[id];
+}
+
+void VolumeRenderer::init()
+{
+    frameTimer.start();
+}
+
+bool VolumeRenderer::loadProgram(GL_ShaderObj& program, const char* base)
+{
+    char* vertexText = nullptr;
+    char* fragmentText = nullptr;
+    if (!program.readShaderSource(base, &vertexText, &fragmentText))
+        return false;
+    program.install(vertexText, fragmentText);
+    delete[] vertexText;
+    delete[] fragmentText;
+    return program.program != 0;
+}
+
+void VolumeRenderer::createTargetTexture(int id, int size)
+{
+    glBindTexture(GL_TEXTURE_2D, textureName(id));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+}
+
+void VolumeRenderer::initializeGL()
+{
+    init();
+    setDrawBuffer();
+    glShadeModel(GL_SMOOTH);
+
+    glExt.load_GLextension();
+    for (GL_ShaderObj* p : {&sectionsProgram, &volumeProgram, &surfaceProgram, &unsharpProgram, &vol2dProgram,
+                            &vol2dTrilinearProgram, &capProgram, &singlePassProgram})
+        p->ext = &glExt;
+    fboFull.ext = &glExt;
+    fboLod.ext = &glExt;
+    meshList.glLoader = &glExt;
+
+    // A new context (the first, or one Qt made after a reparent) starts with
+    // no names of ours.
+    for (int id : fixedTextureIds)
+        glGenTextures(1, &textureNames[id]);
+
+    if (glExt.framebufferSupported) {
+        fboFull.create(framebufferSize, framebufferSize);
+        createTargetTexture(TEX_TARGET_FULL, framebufferSize);
+        createTargetTexture(TEX_TARGET_FULL + 1, framebufferSize);
+        fboLod.create(framebufferSizeLod, framebufferSizeLod);
+        createTargetTexture(TEX_TARGET_LOD, framebufferSizeLod);
+        createTargetTexture(TEX_TARGET_LOD + 1, framebufferSizeLod);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+    setBlendMode(blendMode);
+
+    lightPosition = Vector(0.0f, 256.0f, 256.0f, 0.0f);
+    lightDirection = -lightPosition;
+    lightDirection.normalize();
+    for (int i = 0; i < 8; ++i)
+        glDisable(GLenum(GL_LIGHT0 + i));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1.0f);
+    setLight(GL_LIGHT0, lightPosition, lightDirection);
+    const Vector light1Position(0.0f, 256.0f, -256.0f, 0.0f);
+    Vector light1Direction = -light1Position;
+    light1Direction.normalize();
+    setLight(GL_LIGHT1, light1Position, light1Direction);
+
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glLineWidth(2.0f);
+    glPointSize(10.0f);
+
+    if (!glExt.shaderObjectsSupported)
+        return;
+
+    if (loadProgram(surfaceProgram, "Shaders/perfragment")) {
+        surfaceProgram.use();
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        surfaceProgram.sendUniform3fv("surfcol", 1, white);
+        surfaceProgram.unuse();
+    }
+    // postprocessAmount keeps the value the settings gave it.
+    if (loadProgram(unsharpProgram, "Shaders/unsharp")) {
+        unsharpProgram.use();
+        unsharpProgram.sendUniform1f("texwidth", float(lodActive == 1 ? currentFramebufferSize : framebufferSize));
+        unsharpProgram.sendUniform1f("postprocess2d_amount", postprocessAmount);
+        unsharpProgram.sendUniform1f("kernel_norm", 16.0f);
+        const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+        unsharpProgram.sendUniform1fv("kernel", 9, kernel);
+        unsharpProgram.unuse();
+    }
+    if (loadProgram(vol2dProgram, "Shaders/vol2d")) {
+        vol2dProgram.use();
+        vol2dProgram.sendUniform1i("Texmap0", 0);
+        vol2dProgram.sendUniform1i("RGBlookupTexture", 2);
+        vol2dProgram.sendUniform1i("RAGABAlookupTexture", 3);
+        vol2dProgram.unuse();
+    }
+    if (loadProgram(vol2dTrilinearProgram, "Shaders/vol2dtrilin")) {
+        vol2dTrilinearProgram.use();
+        vol2dTrilinearProgram.sendUniform1i("Texmap0", 0);
+        vol2dTrilinearProgram.sendUniform1i("Texmap1", 1);
+        vol2dTrilinearProgram.sendUniform1i("RGBlookupTexture", 2);
+        vol2dTrilinearProgram.sendUniform1i("RAGABAlookupTexture", 3);
+        vol2dTrilinearProgram.unuse();
+    }
+    if (loadProgram(sectionsProgram, "Shaders/volume_sections")) {
+        sectionsProgram.use();
+        sectionsProgram.sendUniform1i("volumeTextureR", 0);
+        sectionsProgram.sendUniform1i("volumeTextureG", 1);
+        sectionsProgram.sendUniform1i("volumeTextureB", 2);
+        sectionsProgram.sendUniform1i("RGBlookupTexture", 3);
+        sectionsProgram.unuse();
+    }
+    if (loadProgram(capProgram, "Shaders/volume_allchannelsNOLIGHT")) {
+        capProgram.use();
+        capProgram.sendUniform1i("volumeTexture", 0);
+        capProgram.sendUniform1i("RGBlookupTexture", 3);
+        capProgram.sendUniform1i("RAGABAlookupTexture", 4);
+        capProgram.unuse();
+    }
+    if (loadProgram(singlePassProgram, "Shaders/volume_allchannelsSINGPASS_NOLIGHT")) {
+        singlePassProgram.use();
+        singlePassProgram.sendUniform1i("volumeTextureR", 0);
+        singlePassProgram.sendUniform1i("volumeTextureG", 1);
+        singlePassProgram.sendUniform1i("volumeTextureB", 2);
+        singlePassProgram.sendUniform1i("RGBlookupTexture", 3);
+        singlePassProgram.unuse();
+    }
+    setLightingModel(LIGHTING_NONE);
+}
+
+void VolumeRenderer::selectDrawBuffer(GLenum front, GLenum back, bool stereoEye)
+{
+    GLenum buffer = GL_NONE;
+    if (drawBufferName == "GL_FRONT") {
+        buffer = front;
+    } else if (drawBufferName == "GL_BACK") {
+        buffer = back;
+    } else if (drawBufferName == "GL_FRONT_AND_BACK") {
+        if (stereoEye) {
+            printf("WARNING: no support for GL_FRONT_AND_BACK in Stereo mode\n");
+            return;
+        }
+        buffer = GL_FRONT_AND_BACK;
+    } else {
+        return;
+    }
+    // The window buffers do not exist on a framebuffer object.
+    glDrawBuffer(framebufferObjectBound() ? GLenum(GL_COLOR_ATTACHMENT0_EXT) : buffer);
+}
+
+void VolumeRenderer::setDrawBuffer()
+{
+    selectDrawBuffer(GL_FRONT, GL_BACK, false);
+}
+
+void VolumeRenderer::setDrawBufferLeft()
+{
+    selectDrawBuffer(GL_FRONT_LEFT, GL_BACK_LEFT, true);
+}
+
+void VolumeRenderer::setDrawBufferRight()
+{
+    selectDrawBuffer(GL_FRONT_RIGHT, GL_BACK_RIGHT, true);
+}
+
+void VolumeRenderer::setBlendMode(int mode)
+{
+    blendMode = mode;
+    auto equation = [this](GLenum e) {
+        if (glExt.blendMinmaxSupported)
+            glExt.glBlendEquationEXT(e);
+    };
+    switch (mode) {
+    case BLEND_ALPHA:
+        equation(GL_FUNC_ADD_EXT);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        background = userBackground;
+        break;
+    case BLEND_MIP:
+        equation(GL_MAX_EXT);
+        glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
+        background = QColor(0, 0, 0);
+        break;
+    case BLEND_MINIP:
+        equation(GL_MIN_EXT);
+        glBlendFunc(GL_SRC_COLOR, GL_DST_COLOR);
+        background = QColor(0, 0, 0);
+        break;
+    case BLEND_ATTENUATE:
+        printf("%d\n", numSlices);
+        equation(GL_FUNC_ADD_EXT);
+        glBlendFunc(GL_CONSTANT_ALPHA_EXT, GL_ONE);
+        if (glExt.glBlendColorEXT)
+            glExt.glBlendColorEXT(1.0f, 1.0f, 1.0f, 0.01f);
+        background = QColor(0, 0, 0);
+        break;
+    default:
+        break;
+    }
+
+    Vector hsv;
+    rgbToHsv(Vector(background.red() / 255.0f, background.green() / 255.0f, background.blue() / 255.0f), hsv);
+    textColour = hsv.z > 0.5f ? QColor(0, 0, 0, 255) : QColor(255, 255, 255, 255);
+}
+
+void VolumeRenderer::setLightingModel(int model)
+{
+    // Without shader objects there is no program to load; a model outside the
+    // table would leave a state whose uniforms the loaded program lacks.
+    if (!glExt.shaderObjectsSupported || model < LIGHTING_NONE || model > LIGHTING_TOON)
+        return;
+    lightingState = model;
+    if (loadProgram(volumeProgram, lightingBaseNames[model])) {
+        volumeProgram.use();
+        volumeProgram.sendUniform1i("volumeTexture", 0);
+        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
+        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
+        if (model == LIGHTING_GOOCH) {
+            const float warm[3] = {goochWarm.x, goochWarm.y, goochWarm.z};
+            const float cool[3] = {goochCool.x, goochCool.y, goochCool.z};
+            volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
+            volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
+            volumeProgram.sendUniform3fv("gooch_warmCol", 1, warm);
+            volumeProgram.sendUniform3fv("gooch_coolCol", 1, cool);
+            volumeProgram.sendUniform1f("alphathresh", alphaThreshold);
+            volumeProgram.sendUniform1f("degenthresh", degenerateThreshold);
+        } else if (model == LIGHTING_SEM) {
+            volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
+            volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
+        }
+        volumeProgram.unuse();
+    }
+    lightingState = lightingStates[model];
+}
+
+void VolumeRenderer::setGooch(Vector warm, Vector cool, int contribution, int exponent, int alphaThresholdValue,
+                              int degenerateThresholdValue)
+{
+    if (lightingState == goochState) {
+        goochWarm = warm;
+        goochCool = cool;
+        silhouetteContribution = float(contribution);
+        silhouetteExponent = float(exponent);
+        alphaThreshold = float(alphaThresholdValue / 10.0);
+        degenerateThreshold = float(degenerateThresholdValue / 10.0);
+        volumeProgram.use();
+        volumeProgram.sendUniform1i("volumeTexture", 0);
+        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
+        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
+        volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
+        volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
+        volumeProgram.sendUniform1f("alphathresh", alphaThreshold);
+        volumeProgram.sendUniform1f("degenthresh", degenerateThreshold);
+        const float w[3] = {goochWarm.x, goochWarm.y, goochWarm.z};
+        const float c[3] = {goochCool.x, goochCool.y, goochCool.z};
+        volumeProgram.sendUniform3fv("gooch_warmCol", 1, w);
+        volumeProgram.sendUniform3fv("gooch_coolCol", 1, c);
+        volumeProgram.unuse();
+    } else if (lightingState == semState) {
+        silhouetteContribution = float(contribution);
+        silhouetteExponent = float(exponent);
+        volumeProgram.use();
+        volumeProgram.sendUniform1i("volumeTexture", 0);
+        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
+        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
+        volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
+        volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
+        volumeProgram.unuse();
+    }
+}
+
+void VolumeRenderer::setLightColours(Vector ambient, Vector diffuse, Vector specular)
+{
+    lightColour(GL_LIGHT0, GL_AMBIENT, ambient);
+    lightColour(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    lightColour(GL_LIGHT0, GL_SPECULAR, specular);
+}
+
+void VolumeRenderer::updateLightPosition()
+{
+    glPushMatrix();
+    lightPosition = Vector(0.0f, 0.0f, lightDistance, 1.0f);
+    lightPosition.rotate(Vector(1.0f, 0.0f, 0.0f), float(lightAltitude * degreesToRadians));
+    lightPosition.rotate(Vector(0.0f, 1.0f, 0.0f), float(lightAzimuth * degreesToRadians));
+    lightPosition.w = 1.0f;
+    lightDirection = Vector(0.0f, 0.0f, 0.0f, 1.0f) - lightPosition;
+    lightDirection.normalize();
+    const float pos[4] = {lightPosition.x, lightPosition.y, lightPosition.z, 1.0f};
+    const float dir[3] = {lightDirection.x, lightDirection.y, lightDirection.z};
+    glLightfv(GL_LIGHT0, GL_POSITION, pos);
+    glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, dir);
+    glPopMatrix();
+}
+
+void VolumeRenderer::resize(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (height == 0)
+        height = 1;
+
+    camera.viewportWidth = width;
+    camera.viewportHeight = height;
+
+    const double m = volume ? double(volume->maxRes) : 0.0;
+    const double extent = m + double(zoom);
+    glOrtho(-extent, extent, -extent, extent, -1024.0, 1024.0);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    trackball.setViewportSize(float(width), float(height));
+    viewportWidth = width;
+    viewportHeight = height;
+    for (CutPlane& plane : clipPlanes.planes)
+        plane.trackball.setViewportSize(float(width), float(height));
+}
+
+void VolumeRenderer::setRotation(float ax, float ay, float az)
+{
+    float m[16];
+    matrix4_from_euler_degrees(m, ax, ay, az);
+    std::memcpy(trackball.transform, m, sizeof m);
+    const int part[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 9; ++i)
+        trackball.thisRotation[i] = m[part[i]];
+}
+
+float VolumeRenderer::setRotationKeepScale(float ax, float ay, float az)
+{
+    float m[16];
+    matrix4_from_euler_degrees(m, ax, ay, az);
+    float r[9];
+    const int part[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 9; ++i)
+        r[i] = m[part[i]];
+    matrix3_multiply(r, trackball.thisRotation);
+
+    float sum = 0.0f;
+    for (int i : part)
+        sum += trackball.transform[i] * trackball.transform[i];
+    const float scale = std::sqrt(sum / 3.0f);
+    matrix4_set_rotation_keep_scale(trackball.transform, r);
+    return scale;
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The one OpenGL volume renderer. The 3D view holds it by value for the whole
+// run, hands it the volume and drives its OpenGL life cycle (initializeGL,
+// resize, render); the main window, the settings reader and the view's slots
+// write its public members directly and then ask the view to redraw.
+//
+// It slices textures through transfer-function lookup tables, composites the
+// slices in one of four blend modes, lights them with one of six volume
+// programs and draws overlays around the volume. This file holds the object
+// itself: its members, code tables, construction, OpenGL initialisation
+// (eight programs, two lights) and the state setters.
+//
+// Every default is given at construction. Qt initialises OpenGL only when the
+// view is first shown, after the settings were applied, so init() starts the
+// frame timer and resets nothing: a (re-)initialisation keeps the settings.
+// Every operation that calls OpenGL needs the view's context current.
+#include "FrameTimer.h"
+#include "GL_Ext_Loader.h"
+#include "GL_FrameBufferObject.h"
+#include "GL_ShaderObj.h"
+
+#include "Camera.h"
+#include "MeshListObject.h"
+#include "PlaneWidgetInCube.h"
+#include "Trackball.h"
+#include "Vector.h"
+
+#include <QColor>
+#include <QString>
+#include <vector>
+
+class Progress;
+class QtTransferFunctionEditorDialogue;
+class VolumeData;
+
+// Volume pass (member renderMode).
+enum RenderMode {
+    RENDER_2D = 1,
+    RENDER_3D = 2,
+    RENDER_3D_SECTIONS = 3,
+    RENDER_BRICKS = 4,
+    RENDER_2D_TRILINEAR = 5,
+};
+
+// Compositing of the slices (member blendMode).
+enum BlendMode {
+    BLEND_ALPHA = 1,
+    BLEND_MIP = 2,
+    BLEND_MINIP = 3,
+    BLEND_ATTENUATE = 4,
+};
+
+// Argument of setLightingModel; each loads its own volume program.
+enum LightingModel {
+    LIGHTING_NONE = 0,
+    LIGHTING_LAMBERTIAN = 1,
+    LIGHTING_BLINN_PHONG = 2,
+    LIGHTING_GOOCH = 3,
+    LIGHTING_SEM = 4,
+    LIGHTING_TOON = 5,
+};
+
+// Stereo output (member stereoMode).
+enum StereoMode {
+    STEREO_QUAD_BUFFER = 0,
+    STEREO_RED_BLUE = 1,
+    STEREO_RED_GREEN = 2,
+    STEREO_RED_CYAN = 3,
+};
+
+// The renderer's fixed texture ids. Qt creates texture names of its own in
+// the view's context, so each id stands for a generated name: bind
+// textureName(id), never the id itself.
+enum TextureId {
+    TEX_VOLUME_R = 0,
+    TEX_VOLUME_G = 1,
+    TEX_VOLUME_B = 2,
+    TEX_COLOUR_LUT = 3,
+    TEX_ALPHA_LUT = 4,
+    TEX_TARGET_FULL = 5, // and 6: 5 is rendered into and drawn, 6 only created
+    TEX_TARGET_LOD = 7,  // and 8, likewise for the level-of-detail target
+    TEX_CLIP_CAP = 9,
+    TEX_SECTION_YZ = 20,
+    TEX_SECTION_XZ = 21,
+    TEX_SECTION_XY = 22,
+};
+
+class VolumeRenderer
+{
+public:
+    VolumeRenderer();
+    ~VolumeRenderer();
+    VolumeRenderer(const VolumeRenderer&) = delete;
+    VolumeRenderer& operator=(const VolumeRenderer&) = delete;
+
+    // Starts the frame timer; run by initializeGL.
+    void init();
+    // The OpenGL initialisation, with the context current.
+    void initializeGL();
+
+    // Select the draw buffer named by drawBufferName (for mono, left and
+    // right frames). While a framebuffer object is bound (always, inside a
+    // QOpenGLWidget) the named buffers map to its colour attachment.
+    void setDrawBuffer();
+    void setDrawBufferLeft();
+    void setDrawBufferRight();
+
+    // Applies a BlendMode; sets background and textColour.
+    void setBlendMode(int mode);
+    // Loads the volume program of a LightingModel (0-5).
+    void setLightingModel(int model);
+    // Gooch and silhouette parameters of the loaded program (Gooch and SEM only).
+    void setGooch(Vector warm, Vector cool, int contribution, int exponent, int alphaThreshold,
+                  int degenerateThreshold);
+    // Colours of light 0 from x, y, z, w; light 1 keeps its own.
+    void setLightColours(Vector ambient, Vector diffuse, Vector specular);
+    // Places light 0 from lightDistance, lightAltitude and lightAzimuth.
+    void updateLightPosition();
+    // Viewport and projection; a height of 0 counts as 1.
+    void resize(int width, int height);
+    // Replaces the view rotation by Euler angles in degrees.
+    void setRotation(float ax, float ay, float az);
+    // Rotates from thisRotation by Euler angles, keeping the scale; returns it.
+    float setRotationKeepScale(float ax, float ay, float az);
+
+    // The generated texture name of a TextureId (0 before initializeGL).
+    GLuint textureName(int id) const;
+
+    // --- members, in their declared order ---
+
+    QString drawBufferName;
+    Vector sliceQuadVertices[4];
+    Vector sliceQuadTexCoords[4];
+    FrameTimer frameTimer;
+    int sliceOffset;
+    float cubeSize;
+    int numSlices;
+    int channelR, channelG, channelB;
+    Progress* progressDialog;
+    int framebufferSize;
+    int framebufferSizeLod;
+    int currentFramebufferSize;
+    int lodActive;
+    Vector goochWarm;
+    Vector goochCool;
+    float silhouetteContribution;
+    float silhouetteExponent;
+    float alphaThreshold;
+    float degenerateThreshold;
+    std::vector<Vector> cellListA, cellListB;
+    std::vector<std::vector<Vector>> cellListC;
+    // Per time point: cell positions, and one row of neighbour bits per cell.
+    std::vector<std::vector<Vector>> cellMeans;
+    std::vector<std::vector<std::vector<bool>>> cellNeighbours;
+    GL_FrameBufferObject fboFull;
+    GL_FrameBufferObject fboLod;
+    float inverseRotation[16];
+    int lutHistogram;
+    // Per TransferMode 1-8, at index mode - 1.
+    int brightness[8], contrast[8];
+    int thresholdMax[8], thresholdMin[8];
+    unsigned char invert[8];
+    int clipDrawMode[6];
+    unsigned char colourLUT[256][3];
+    unsigned char alphaLUT[256][3];
+    unsigned char colourCurveLUT[256][3];
+    unsigned char alphaCurveLUT[256][3];
+    QColor userBackground;
+    QColor background;
+    QColor textColour;
+    QColor boxColour;
+    int bricksReady;
+    int currentBrick;
+    int bricksPerAxis;
+    PlaneWidgetInCube brickBox;
+    std::vector<Vector> brickViewCentres;
+    std::vector<int> brickOrder;
+    std::vector<int> brickEmpty;
+    std::vector<Vector> brickCentres;
+    std::vector<std::vector<unsigned char>> brickData;
+    QtTransferFunctionEditorDialogue* transferEditor;
+    GL_Ext_Loader glExt;
+    int lightingState;
+    GL_ShaderObj sectionsProgram, volumeProgram, surfaceProgram, unsharpProgram, vol2dProgram,
+        vol2dTrilinearProgram, capProgram, singlePassProgram;
+    Trackball trackball;
+    int measuringOn, measureDrawMode, measureCurrentItem, measureSelectedVertex, editingOn, measurePicked;
+    std::vector<Vector> measurePoints, measureNormals;
+    std::vector<int> measureTriangles;
+    std::vector<int> measureItemModes;
+    std::vector<std::vector<Vector>> measureItemPoints, measureItemNormals;
+    std::vector<std::vector<int>> measureItemTriangles;
+    float scaleBarLabelX, scaleBarLabelY;
+    QString scaleBarLabel;
+    double pickModelview[16], pickProjection[16];
+    int pickViewport[4];
+    Vector cursorPosition;
+    Vector cursorVoxel;
+    VolumeData* volume;
+    MeshListObject meshList;
+    int viewportWidth, viewportHeight;
+    Vector boxCorners[8];
+    // Texture names of the 2D stacks across z, y and x; empty when not built.
+    std::vector<GLuint> stackNamesZ, stackNamesY, stackNamesX;
+    float stackHalfExtent[3], stackNegHalfExtent[3];
+    int stackDepth;
+    float viewAxis[3];
+    int numSlicesFull;
+    int numSlicesLod;
+    int blendMode;
+    Camera camera;
+    float zoom;
+    float panX, panY;
+    int sectionX, sectionY, sectionZ;
+    PlaneWidgetInCube clipPlanes;
+    PlaneWidgetInCube sparePlanes;
+    PlaneWidgetInCube invertPlanes;
+    PlaneWidgetInCube pickPlanes;
+    int lightGizmoVisible;
+    int volumeVisible;
+    int stereoMode;
+    int stereoOn;
+    int renderMode;
+    int surfacesVisible, boxVisible, scaleBarVisible, cursorVisible, fpsVisible, axesVisible;
+    int arbitrarySlice;
+    int clipRed, clipBlue, clipGreen, clipIso;
+    int orthographic;
+    int framebufferLodOn, sliceLodOn, postprocessOn;
+    float stereoSeparation;
+    int sectionMode;
+    Vector lightPosition;
+    Vector lightDirection;
+    float lightDistance;
+    float lightAzimuth, lightAltitude;
+    float silhouetteAmount;
+    float postprocessAmount;
+
+private:
+    // Reads and installs one program; false when either step failed and the
+    // program holds nothing to send uniforms to.
+    bool loadProgram(GL_ShaderObj& program, const char* base);
+    // One off-screen colour texture of size x size, RGBA, no data.
+    void createTargetTexture(int id, int size);
+    // glDrawBuffer of the buffer drawBufferName names in one column of the
+    // draw-buffer table; a stereo eye warns on GL_FRONT_AND_BACK instead.
+    void selectDrawBuffer(GLenum front, GLenum back, bool stereoEye);
+
+    GLuint textureNames[23];
+};
