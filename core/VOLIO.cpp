@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
@@ -842,6 +843,13 @@ bool VOLIO::load_RAW(const QString& path, int mode)
         Feedback::showWarning(kWarning, kRawOpenFailed);
         return false;
     }
+    if (header.channels >= 1 && header.channels <= 4) {
+        const std::int64_t declared = std::int64_t(bytes / 3) * header.channels;
+        const std::int64_t actual = QFileInfo(rawPath).size();
+        if (actual != declared)
+            std::printf("WARNING: %s holds %lld bytes, its header declares %lld\n", local(rawPath).constData(),
+                        static_cast<long long>(actual), static_cast<long long>(declared));
+    }
     unsigned char* fresh = nullptr;
     if (!keep) {
         fresh = VolumeData::allocateBuffer(bytes);
@@ -1269,6 +1277,75 @@ bool VOLIO::load_TIFF(const QString& dir, int mode)
     return loadTiffStack(dir, mode, readMetadata(dir, true));
 }
 
+namespace {
+
+// Decodes one slice file of a TIFF stack into a buffer of its own, after
+// checking that it has the first file's size and layout, so nothing is ever
+// read or written outside the raster, the rows or the volume.
+class TiffSliceReader
+{
+public:
+    explicit TiffSliceReader(const TiffInfo& first)
+        : first(first), w(int(first.width)), h(int(first.height)), deep(first.bits == 16)
+    {
+    }
+    ~TiffSliceReader() { _TIFFfree(raster); }
+    TiffSliceReader(const TiffSliceReader&) = delete;
+    TiffSliceReader& operator=(const TiffSliceReader&) = delete;
+
+    bool allocate(std::size_t pixels)
+    {
+        if (deep)
+            return true;
+        raster = static_cast<std::uint32_t*>(_TIFFmalloc(tmsize_t(pixels * sizeof(std::uint32_t))));
+        return raster != nullptr;
+    }
+
+    bool decode(TiffFile& file, const QString& path)
+    {
+        const TiffInfo info = file.tif ? file.info() : TiffInfo{};
+        if (!file.tif || info.width != first.width || info.height != first.height || info.bits != first.bits ||
+            (deep && (info.tiled || info.samples != 1))) {
+            std::printf("Skipped %s: unreadable, or not %d x %d with %d bits per sample\n", local(path).constData(),
+                        w, h, first.bits);
+            return false;
+        }
+        if (!deep) {
+            if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1)) {
+                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                return false;
+            }
+            return true;
+        }
+        lineBytes = TIFFScanlineSize(file.tif);
+        if (lineBytes < tmsize_t(w) * 2) {
+            std::printf("Skipped %s: rows shorter than %d samples\n", local(path).constData(), w);
+            return false;
+        }
+        rows.resize(std::size_t(lineBytes) * h);
+        for (int i = 0; i < h; ++i)
+            if (TIFFReadScanline(file.tif, rows.data() + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
+                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                return false;
+            }
+        return true;
+    }
+
+    // The raster holds width x height pixels, bottom row first, red in the lowest byte.
+    const std::uint32_t* rasterRow(int fromBottom) const { return raster + std::size_t(fromBottom) * w; }
+    const unsigned char* row16(int y) const { return rows.data() + std::size_t(y) * lineBytes; }
+
+private:
+    const TiffInfo first;
+    const int w, h;
+    const bool deep;
+    std::uint32_t* raster = nullptr;
+    std::vector<unsigned char> rows;
+    tmsize_t lineBytes = 0;
+};
+
+} // namespace
+
 bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
 {
     VolumeData& v = *volume;
@@ -1284,12 +1361,9 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         return false;
     }
 
-    TiffInfo first;
-    {
-        TiffFile file(dir + names.first());
-        if (file.tif)
-            first = file.info();
-    }
+    const QString firstPath = dir + names.first();
+    TiffFile firstFile(firstPath);
+    const TiffInfo first = firstFile.tif ? firstFile.info() : TiffInfo{};
     std::printf("--------------------------\n");
     std::printf("Tiff Info:\n");
     std::printf("%lld x %lld\n", static_cast<long long>(first.width), static_cast<long long>(first.height));
@@ -1332,21 +1406,22 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         return false;
     }
 
-    // Every buffer first, so a failure leaves the loaded volume as it was.
-    std::uint32_t* raster = nullptr;
-    if (!deep) {
-        raster = static_cast<std::uint32_t*>(_TIFFmalloc(tmsize_t(pixelsPerFile * sizeof(std::uint32_t))));
-        if (!raster) {
-            std::printf("ERROR allocating memory, raster32bit \n");
-            Feedback::showWarning(kError, kStackAllocFailed);
-            return false;
-        }
+    // Every buffer first, and the first file decoded, so that a failure
+    // leaves the loaded volume as it was.
+    TiffSliceReader reader(first);
+    if (!reader.allocate(pixelsPerFile)) {
+        std::printf("ERROR allocating memory, raster32bit \n");
+        Feedback::showWarning(kError, kStackAllocFailed);
+        return false;
+    }
+    if (!reader.decode(firstFile, firstPath)) {
+        Feedback::showWarning(kWarning, kStackOpenFailed);
+        return false;
     }
     unsigned char* fresh = nullptr;
     if (!keep) {
         fresh = VolumeData::allocateBuffer(bytes);
         if (!fresh) {
-            _TIFFfree(raster);
             Feedback::showWarning(kError, kStackAllocFailed);
             return false;
         }
@@ -1388,6 +1463,7 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     const AxisMap mx = mapAxis(w, f, offsetX, pw, true);
     const AxisMap my = mapAxis(h, f, offsetY, ph, true);
     const std::size_t row = std::size_t(pw) * 3;
+    const std::uint64_t perFile = std::uint64_t(mx.source.size()) * my.source.size();
     RgbCounts counts;
     std::vector<std::uint32_t> counts16;
     std::array<std::uint32_t, 256> counts8{};
@@ -1396,7 +1472,6 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         std::fill(std::begin(v.hist16), std::end(v.hist16), 0.0);
         counts16.assign(65536, 0);
     }
-    std::vector<unsigned char> scanlines;
     const auto& L = to8bit();
 
     int k = 0;
@@ -1405,25 +1480,19 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         if (progress->wasCanceled())
             break;
         const int dz = std::min(offsetZ + k, pd - 1);
-        const QString path = dir + names[std::min(int(sz), n - 1)];
-        TiffFile file(path);
-        const TiffInfo info = file.tif ? file.info() : TiffInfo{};
-        if (!file.tif || info.width != first.width || info.height != first.height || info.bits != first.bits ||
-            (deep && (info.tiled || info.samples != 1))) {
-            std::printf("Skipped %s: unreadable, or not %d x %d with %d bits per sample\n", local(path).constData(),
-                        w, h, first.bits);
-            continue;
+        const int index = std::min(int(sz), n - 1);
+        if (index != 0) { // the first file is decoded already
+            const QString path = dir + names[index];
+            TiffFile file(path);
+            if (!reader.decode(file, path))
+                continue;
         }
         if (!deep) {
-            if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1)) {
-                std::printf("Skipped %s: could not be read\n", local(path).constData());
-                continue;
-            }
-            // The first file fills the highest slice; the raster's rows run from the bottom.
+            // The first file fills the highest slice; sy counts rows from the top.
             unsigned char* out = v.voxels + std::size_t((pd - 1) - dz) * ph * row;
             for (std::size_t j = 0; j < my.position.size(); ++j) {
                 const int fromBottom = std::clamp(int(float(h - 1) - my.position[j] + 0.5), 0, h - 1);
-                const std::uint32_t* line = raster + std::size_t(fromBottom) * w;
+                const std::uint32_t* line = reader.rasterRow(fromBottom);
                 unsigned char* d = out + std::size_t(my.dest[j]) * row;
                 for (std::size_t i = 0; i < mx.source.size(); ++i) {
                     const std::uint32_t p = line[mx.source[i]];
@@ -1431,35 +1500,22 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
                                counts);
                 }
             }
-            counts.pixels += std::uint64_t(mx.source.size()) * my.source.size();
+            counts.pixels += perFile;
             continue;
         }
 
-        // 16-bit: one sample per pixel, rows back to back.
-        const tmsize_t lineBytes = TIFFScanlineSize(file.tif);
-        if (lineBytes < tmsize_t(w) * 2) {
-            std::printf("Skipped %s: rows shorter than %d samples\n", local(path).constData(), w);
-            continue;
-        }
-        scanlines.resize(std::size_t(lineBytes) * h);
-        bool complete = true;
-        for (int i = 0; i < h && complete; ++i)
-            complete = TIFFReadScanline(file.tif, scanlines.data() + std::size_t(i) * lineBytes, std::uint32_t(i), 0) >= 0;
-        if (!complete) {
-            std::printf("Skipped %s: could not be read\n", local(path).constData());
-            continue;
-        }
+        // 16-bit: the first file fills the lowest slice.
         unsigned short* out16 = v.slices16[dz];
         unsigned char* out = v.voxels + std::size_t(dz) * ph * row;
         for (std::size_t j = 0; j < my.source.size(); ++j) {
-            const unsigned char* src = scanlines.data() + std::size_t(my.source[j]) * lineBytes;
+            const unsigned char* src = reader.row16(my.source[j]);
             unsigned short* d16 = out16 + std::size_t(my.dest[j]) * pw;
             unsigned char* d = out + std::size_t(my.dest[j]) * row;
             for (std::size_t i = 0; i < mx.source.size(); ++i) {
                 std::uint16_t value;
                 std::memcpy(&value, src + std::size_t(mx.source[i]) * 2, 2);
                 const unsigned char l = L[value];
-                d16[mx.dest[i]] = static_cast<unsigned short>(value);
+                d16[mx.dest[i]] = value;
                 ++counts16[value];
                 ++counts8[l];
                 any8 |= l;
@@ -1485,7 +1541,6 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     }
     std::printf("Loading TIFF data\n");
     progress.reset();
-    _TIFFfree(raster);
 
     bool grey = true;
     if (deep) {

@@ -11,11 +11,11 @@
 namespace {
 
 // Every buffer carries this header just before the bytes handed out, so one
-// release function frees small (calloc) and large (mmap) buffers alike.
+// release function frees small (heap) and large (mmap) buffers alike.
 struct BufferHeader
 {
     void* base;        // what to free or unmap
-    std::size_t span;  // mapped length; 0 for calloc
+    std::size_t span;  // mapped length; 0 for the heap
     std::uint64_t magic;
     std::uint64_t pad[5]; // keeps the data 64-byte aligned
 };
@@ -23,7 +23,7 @@ static_assert(sizeof(BufferHeader) == 64, "header keeps the data cache-line alig
 
 constexpr std::uint64_t bufferMagic = 0x6b76766f78656c73ull;
 constexpr std::size_t hugePage = std::size_t(2) << 20;
-// Below this size page faults are cheap and calloc may reuse the heap.
+// Below this size page faults are cheap and the heap is reused.
 constexpr std::size_t mapThreshold = std::size_t(1) << 20;
 
 } // namespace
@@ -63,9 +63,11 @@ unsigned char* VolumeData::allocateBuffer(std::size_t bytes)
     const std::size_t need = bytes + sizeof(BufferHeader);
     BufferHeader* h = nullptr;
     if (need < mapThreshold) {
-        void* p = std::calloc(1, need);
+        const std::size_t rounded = (need + 63) / 64 * 64;
+        void* p = std::aligned_alloc(64, rounded);
         if (!p)
             return nullptr;
+        std::memset(p, 0, rounded);
         h = static_cast<BufferHeader*>(p);
         h->base = p;
         h->span = 0;
