@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <cstdlib>
+
 namespace {
 
 // A clock the test moves by hand, 600 ticks per second.
@@ -85,4 +89,39 @@ TEST(FrameTimer, TheRealCounterAdvances)
     EXPECT_GT(t.frequency, 0);
     t.sample();
     EXPECT_GE(t.currentCount, t.startCount);
+}
+
+namespace {
+
+cpu_set_t currentAffinity()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof(set), &set);
+    return set;
+}
+
+} // namespace
+
+// Pinning makes llvmpipe rasterise on one thread: only on request.
+TEST(FrameTimer, PinsTheThreadToTheFirstProcessorOnlyWhenAsked)
+{
+    const cpu_set_t before = currentAffinity();
+    unsetenv("KESTRAVA_PIN_GUI_THREAD");
+    {
+        FrameTimer t;
+        cpu_set_t after = currentAffinity();
+        EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    }
+    if (!CPU_ISSET(0, &before))
+        GTEST_SKIP() << "processor 0 is not available to this process";
+    setenv("KESTRAVA_PIN_GUI_THREAD", "1", 1);
+    {
+        FrameTimer t;
+        cpu_set_t after = currentAffinity();
+        EXPECT_EQ(CPU_COUNT(&after), 1);
+        EXPECT_TRUE(CPU_ISSET(0, &after));
+    }
+    unsetenv("KESTRAVA_PIN_GUI_THREAD");
+    pthread_setaffinity_np(pthread_self(), sizeof(before), &before);
 }
