@@ -297,6 +297,9 @@ TEST(PlaneWidgetInCube, ResetSelectedRestoresOnlyTheSelectedPlanes)
     slide(set.planes[0], 1.0f);
     slide(set.planes[1], 1.0f);
     set.planes[1].angle1 = 0.25f;
+    // Current axes as a tilt of the view leaves them.
+    set.planes[0].basis[1] = Vector(0, 0.6f, 0.8f);
+    set.planes[1].basis[1] = Vector(0, 0.6f, 0.8f);
     set.update_polygons();
 
     // Nothing selected: no plane moves, the polygons are recomputed.
@@ -312,6 +315,10 @@ TEST(PlaneWidgetInCube, ResetSelectedRestoresOnlyTheSelectedPlanes)
     EXPECT_NEAR(set.polygons[0][0].z, 2.0f, 1e-5f);
     EXPECT_NEAR(set.planes[1].centre.z, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(set.planes[1].angle1, 0.25f);
+    // Later tilts start again from the face's own axes.
+    EXPECT_EQ(set.planes[0].basis[1], Vector(0, 1, 0));
+    EXPECT_EQ(set.planes[0].basis[4], Vector(0, 0, 1));
+    EXPECT_EQ(set.planes[1].basis[1], Vector(0, 0.6f, 0.8f));
     EXPECT_EQ(set.selected[0], 1);
     EXPECT_EQ(set.selected[1], -1);
 }
