@@ -68,13 +68,19 @@ TEST(BSplineCurve, SamplesAtAndBetweenInnerKnotsMatchHandComputedBlending)
     // Five points, knots 0 0 0 1 2 3 3 3, 7 samples at u = 0, 0.5, ..., 3.
     // At u = 1 only N(1) and N(2) are 1/2 each: a closed degree-0 interval
     // would count the knot twice. At u = 1.5 the weights are 1/8, 3/4, 1/8;
-    // at u = 0.5 they are 1/4, 5/8, 1/8.
-    BSplineCurve c = curveThrough({{0, 0}, {1, 0}, {2, 8}, {3, 0}, {4, 0}}, 7);
-    c.compute();
+    // at u = 0.5 they are 1/4, 5/8, 1/8. Both evaluation roads must agree:
+    // the span search and the degree-0 intervals of the full recursion.
     const float expected[7][2] = {{0, 0}, {0.875f, 1}, {1.5f, 4}, {2, 6}, {2.5f, 4}, {3.125f, 1}, {4, 0}};
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_NEAR(c.samples[i].x, expected[i][0], 1e-5f) << "sample " << i;
-        EXPECT_NEAR(c.samples[i].y, expected[i][1], 1e-5f) << "sample " << i;
+    for (const bool reference : {false, true}) {
+        BSplineCurve c = curveThrough({{0, 0}, {1, 0}, {2, 8}, {3, 0}, {4, 0}}, 7);
+        if (reference)
+            c.computeReference();
+        else
+            c.compute();
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_NEAR(c.samples[i].x, expected[i][0], 1e-5f) << "sample " << i << ", reference " << reference;
+            EXPECT_NEAR(c.samples[i].y, expected[i][1], 1e-5f) << "sample " << i << ", reference " << reference;
+        }
     }
 }
 
@@ -109,6 +115,7 @@ TEST(BSplineCurve, ComputeIsBitIdenticalToTheFullRecursion)
     struct Case { int points, samples, degree; };
     const Case cases[] = {
         {3, 9, 2}, {4, 256, 2}, {5, 257, 2}, {16, 1000, 2}, {64, 65536, 2},
+        {7, 11, 2}, // u steps by 0.5 and lands exactly on every inner knot
         {6, 300, 1}, {8, 300, 3}, {2, 50, 2}, {1, 10, 2}, {7, 1, 2},
     };
     for (const Case& k : cases) {

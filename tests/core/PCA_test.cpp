@@ -71,6 +71,14 @@ TEST(PCA, DiagonalPointsGiveAxesInColumnOrderNotEigenvalueOrder)
     expectAxis(p.axes[0], 0.70710677f, 0.70710677f, 0, 10.0f / 3.0f);
     expectAxis(p.axes[1], -0.70710677f, 0.70710677f, 0, 0);
     expectAxis(p.axes[2], 0, 0, 1, 0);
+
+    // Along y = 2x the first diagonal element is the smaller one (the
+    // rotation's x < 0 branch): the large eigenvalue ends in column 1.
+    const PCA steep = pcaOf({{0, 0, 0}, {1, 2, 0}, {2, 4, 0}});
+    ASSERT_EQ(steep.axes.size(), 3u);
+    expectAxis(steep.axes[0], 0.89442719f, -0.44721360f, 0, 0);
+    expectAxis(steep.axes[1], 0.44721360f, 0.89442719f, 0, 5);
+    expectAxis(steep.axes[2], 0, 0, 1, 0);
 }
 
 TEST(PCA, ComputeCentresThePointsAndKeepsTheOldMean)
@@ -117,6 +125,10 @@ TEST(PCA, AxisAlignedBoxGivesItsCornersAndHalfEdges)
     expectAxis(p.axes[0], 1, 0, 0, 8.0f / 7.0f);
     expectAxis(p.axes[1], 0, 2, 0, 32.0f / 7.0f);
     expectAxis(p.axes[2], 0, 0, 3, 72.0f / 7.0f);
+
+    p.clear();
+    EXPECT_EQ(p.box.size(), 8u) << "clear keeps the box";
+    EXPECT_EQ(p.projected.size(), 8u) << "clear keeps the projected points";
 }
 
 TEST(PCA, ScaleAxesOfDiagonalPointsGivesHalfTheSpreadAndKeepsTheEigenvalue)
