@@ -17,6 +17,8 @@ Trackball::Trackball(float width, float height) : Trackball()
 
 Trackball& Trackball::operator=(const Trackball& o)
 {
+    if (this == &o)
+        return *this;
     sphereMode = o.sphereMode;
     axisMode = o.axisMode;
     rotating = o.rotating;
