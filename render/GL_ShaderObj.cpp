@@ -3,6 +3,7 @@
 #include "GL_Console.h"
 #include "GL_Errors.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,8 +22,9 @@ long shaderSize(const std::string& path)
     }
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) {
+        // A directory opens too, and ext4 puts its end at LONG_MAX.
         long end = ftell(f);
-        if (end >= 0)
+        if (end >= 0 && end < LONG_MAX)
             size = end + 1;
     }
     fclose(f);

@@ -172,6 +172,26 @@ TEST_F(GlShaderObj, AMissingFileGivesBothMessagesAndNoTextsWithoutWaiting)
     GL_Console::setOpen(false);
 }
 
+// A directory opens for reading on Linux and reports an end position of
+// LONG_MAX on ext4: that is no size to allocate a text by.
+TEST_F(GlShaderObj, AShaderPathThatIsADirectoryIsReportedAndNotRead)
+{
+    const std::string b = base("folder");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(b + ".vert")));
+    write(b + ".frag", uniformFrag);
+    char* vert = reinterpret_cast<char*>(1);
+    char* frag = reinterpret_cast<char*>(1);
+    testing::internal::CaptureStdout();
+    int ok = shader.readShaderSource(b.c_str(), &vert, &frag);
+    std::string out = captured();
+
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(vert, nullptr);
+    EXPECT_EQ(frag, nullptr);
+    // It exists, so there is no not-found line; its size cannot be determined.
+    EXPECT_EQ(out, "ERROR: Cannot determine size of the shader... " + b + " [readShaderSource(), GL_ShaderOBJ]\n");
+}
+
 TEST_F(GlShaderObj, InstallsAProgramAndSendsEveryKindOfUniform)
 {
     testing::internal::CaptureStdout();
