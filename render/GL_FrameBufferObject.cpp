@@ -10,7 +10,7 @@ const char* const targetName = "GL_FrameBufferObject";
 
 GL_FrameBufferObject::GL_FrameBufferObject()
     : targetWidth(0), targetHeight(0), framebuffer(0), depthRenderbuffer(0), ext(nullptr),
-      previousBinding(0)
+      previousBinding(0), deleteRenderbuffers(nullptr), deleteFramebuffers(nullptr)
 {
 }
 
@@ -35,12 +35,10 @@ GLuint GL_FrameBufferObject::currentBinding() const
 
 void GL_FrameBufferObject::release()
 {
-    if (!ready())
-        return;
-    if (depthRenderbuffer)
-        ext->glDeleteRenderbuffersEXT(1, &depthRenderbuffer);
-    if (framebuffer)
-        ext->glDeleteFramebuffersEXT(1, &framebuffer);
+    if (depthRenderbuffer && deleteRenderbuffers)
+        deleteRenderbuffers(1, &depthRenderbuffer);
+    if (framebuffer && deleteFramebuffers)
+        deleteFramebuffers(1, &framebuffer);
     depthRenderbuffer = 0;
     framebuffer = 0;
 }
@@ -56,6 +54,8 @@ void GL_FrameBufferObject::create(int width, int height)
     if (before == framebuffer && framebuffer)
         before = previousBinding;
     release();
+    deleteRenderbuffers = ext->glDeleteRenderbuffersEXT;
+    deleteFramebuffers = ext->glDeleteFramebuffersEXT;
 
     ext->glGenFramebuffersEXT(1, &framebuffer);
     ext->glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);

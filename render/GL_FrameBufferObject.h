@@ -38,4 +38,8 @@ private:
     void release();
 
     GLuint previousBinding;
+    // Kept from create(): the renderer's loader is destroyed before its
+    // targets, so releasing must not go through ext.
+    PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers;
+    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers;
 };

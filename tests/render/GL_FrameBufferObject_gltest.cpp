@@ -172,3 +172,26 @@ TEST_F(GlFrameBufferObject, AnIncompleteTargetIsReported)
     EXPECT_EQ(out.rfind("Error!  GL_FrameBufferObject", 0), 0u) << out;
     glDeleteTextures(1, &small);
 }
+
+// The renderer declares its targets before its loader, so the loader is
+// destroyed first: a target must release its names without reading it.
+TEST_F(GlFrameBufferObject, ReleasesItsNamesAfterItsLoaderIsGone)
+{
+    GL_Ext_Loader loader;
+    testing::internal::CaptureStdout();
+    loader.load_GLextension();
+    captured();
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
+    {
+        GL_FrameBufferObject owned;
+        owned.ext = &loader;
+        owned.create(8, 8);
+        framebuffer = owned.framebuffer;
+        depth = owned.depthRenderbuffer;
+        ASSERT_NE(framebuffer, 0u);
+        loader = GL_Ext_Loader(); // what is left of a destroyed loader: no flags, no entry points
+    }
+    EXPECT_EQ(ext.glIsFramebufferEXT(framebuffer), GLboolean(GL_FALSE));
+    EXPECT_EQ(ext.glIsRenderbufferEXT(depth), GLboolean(GL_FALSE));
+}
