@@ -123,20 +123,18 @@ void VolumeData::replaceVoxels(unsigned char* buffer)
 
 bool VolumeData::allocateSlices16(int count, std::size_t sliceValues)
 {
-    if (count <= 0 || sliceValues == 0 || sliceValues > std::size_t(maxVoxelBytes))
+    if (count <= 0 || sliceValues == 0 || sliceValues > std::size_t(maxVoxelBytes) / std::size_t(count))
         return false;
+    // One block for all slices: huge pages and a single allocation to fail.
     auto** array = reinterpret_cast<unsigned short**>(allocateBuffer(sizeof(unsigned short*) * std::size_t(count)));
-    if (!array)
+    auto* block = reinterpret_cast<unsigned short*>(allocateBuffer(sliceValues * std::size_t(count) * 2));
+    if (!array || !block) {
+        releaseBuffer(array);
+        releaseBuffer(block);
         return false;
-    for (int i = 0; i < count; ++i) {
-        array[i] = reinterpret_cast<unsigned short*>(allocateBuffer(sliceValues * sizeof(unsigned short)));
-        if (!array[i]) {
-            for (int j = 0; j < i; ++j)
-                releaseBuffer(array[j]);
-            releaseBuffer(array);
-            return false;
-        }
     }
+    for (int i = 0; i < count; ++i)
+        array[i] = block + std::size_t(i) * sliceValues;
     releaseSlices16();
     slices16 = array;
     slices16Count = count;
@@ -146,8 +144,7 @@ bool VolumeData::allocateSlices16(int count, std::size_t sliceValues)
 void VolumeData::releaseSlices16()
 {
     if (slices16) {
-        for (int i = 0; i < slices16Count; ++i)
-            releaseBuffer(slices16[i]);
+        releaseBuffer(slices16[0]);
         releaseBuffer(slices16);
     }
     slices16 = nullptr;

@@ -93,8 +93,9 @@ public:
     // allocateBuffer, or null). The caller sets the dimensions.
     void replaceVoxels(unsigned char* buffer);
 
-    // Allocates count zeroed slices of sliceValues 16-bit values; the old
-    // slices are released only when every new slice could be allocated.
+    // Allocates count zeroed slices of sliceValues 16-bit values, one block
+    // that slices16[i] point into; the old slices are released only when the
+    // new ones could be allocated.
     bool allocateSlices16(int count, std::size_t sliceValues);
     // Releases the 16-bit slices (slices16 := null, slices16Count := 1).
     void releaseSlices16();

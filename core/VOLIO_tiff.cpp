@@ -1,0 +1,395 @@
+#include "VOLIO.h"
+
+#include "Feedback.h"
+#include "VOLIO_internal.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+using namespace volio_detail;
+
+// --- TIFF stacks -----------------------------------------------------------------
+
+namespace {
+
+struct TiffInfo
+{
+    std::int64_t width = 0, height = 0;
+    int bits = 0, samples = 1;
+    bool tiled = false;
+};
+
+struct TiffFile
+{
+    TIFF* tif = nullptr;
+    explicit TiffFile(const QString& path) : tif(TIFFOpen(local(path).constData(), "r")) {}
+    ~TiffFile()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    TiffInfo info() const
+    {
+        TiffInfo i;
+        uint32_t w = 0, h = 0;
+        uint16_t b = 0, s = 1;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &b);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &s);
+        i.width = w;
+        i.height = h;
+        i.bits = b;
+        i.samples = s;
+        i.tiled = TIFFIsTiled(tif) != 0;
+        return i;
+    }
+};
+
+QString unsupported(const QString& why)
+{
+    return QStringLiteral("Unsupported TIFF file in [VOLIO load_TIFF()]: %1 \n").arg(why);
+}
+
+} // namespace
+
+bool VOLIO::load_TIFF(const QString& dir, int mode)
+{
+    if (!volume)
+        return false;
+    return loadTiffStack(dir, mode, readMetadata(dir, true));
+}
+
+namespace {
+
+// Decodes one slice file of a TIFF stack into a buffer of its own, after
+// checking that it has the first file's size and layout, so nothing is ever
+// read or written outside the raster, the rows or the volume.
+class TiffSliceReader
+{
+public:
+    explicit TiffSliceReader(const TiffInfo& first)
+        : first(first), w(int(first.width)), h(int(first.height)), deep(first.bits == 16)
+    {
+    }
+    ~TiffSliceReader() { _TIFFfree(raster); }
+    TiffSliceReader(const TiffSliceReader&) = delete;
+    TiffSliceReader& operator=(const TiffSliceReader&) = delete;
+
+    bool allocate(std::size_t pixels)
+    {
+        if (deep)
+            return true;
+        raster = static_cast<std::uint32_t*>(_TIFFmalloc(tmsize_t(pixels * sizeof(std::uint32_t))));
+        return raster != nullptr;
+    }
+
+    bool decode(TiffFile& file, const QString& path)
+    {
+        const TiffInfo info = file.tif ? file.info() : TiffInfo{};
+        if (!file.tif || info.width != first.width || info.height != first.height || info.bits != first.bits ||
+            (deep && (info.tiled || info.samples != 1))) {
+            std::printf("Skipped %s: unreadable, or not %d x %d with %d bits per sample\n", local(path).constData(),
+                        w, h, first.bits);
+            return false;
+        }
+        if (!deep) {
+            if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1)) {
+                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                return false;
+            }
+            return true;
+        }
+        lineBytes = TIFFScanlineSize(file.tif);
+        if (lineBytes < tmsize_t(w) * 2) {
+            std::printf("Skipped %s: rows shorter than %d samples\n", local(path).constData(), w);
+            return false;
+        }
+        rows.resize(std::size_t(lineBytes) * h);
+        for (int i = 0; i < h; ++i)
+            if (TIFFReadScanline(file.tif, rows.data() + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
+                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                return false;
+            }
+        return true;
+    }
+
+    // The raster holds width x height pixels, bottom row first, red in the lowest byte.
+    const std::uint32_t* rasterRow(int fromBottom) const { return raster + std::size_t(fromBottom) * w; }
+    const unsigned char* row16(int y) const { return rows.data() + std::size_t(y) * lineBytes; }
+
+private:
+    const TiffInfo first;
+    const int w, h;
+    const bool deep;
+    std::uint32_t* raster = nullptr;
+    std::vector<unsigned char> rows;
+    tmsize_t lineBytes = 0;
+};
+
+struct RasterRows
+{
+    static constexpr bool isGrey = false;
+    const TiffSliceReader& reader;
+    const std::uint32_t* row(int fromBottom) const { return reader.rasterRow(fromBottom); }
+    static void rgb(const std::uint32_t* line, int x, unsigned& r, unsigned& g, unsigned& b)
+    {
+        const std::uint32_t p = line[x];
+        r = p & 0xff;
+        g = (p >> 8) & 0xff;
+        b = (p >> 16) & 0xff;
+    }
+};
+
+// L(v) = int(v / 65535.0 * 255.0 + 0.5) = round(v / 257); no value lies
+// near a tie, so the integer form gives the same result for all 65,536.
+inline unsigned to8bit(unsigned v)
+{
+    return (2 * v + 257) / 514;
+}
+
+// One 16-bit file into its 16-bit slice and, mapped to 8 bits, into the
+// channels of the mode; every sample is counted in both histograms.
+template <int MODE>
+void convert16(const TiffSliceReader& reader, const AxisMap& mx, const AxisMap& my, unsigned short* out16, int pw,
+               unsigned char* out, std::size_t row, std::uint32_t* counts16, std::uint32_t* counts8, unsigned& any8)
+{
+    unsigned any = 0;
+    const std::size_t n = mx.source.size();
+    const int x0 = mx.dest.empty() ? 0 : mx.dest[0];
+    for (std::size_t j = 0; j < my.source.size(); ++j) {
+        const unsigned char* src = reader.row16(my.source[j]);
+        unsigned short* d16 = out16 + std::size_t(my.dest[j]) * pw;
+        unsigned char* d = out + std::size_t(my.dest[j]) * row;
+        auto one = [&](int sx, int dx) {
+            std::uint16_t value;
+            std::memcpy(&value, src + std::size_t(sx) * 2, 2);
+            const unsigned l = to8bit(value);
+            d16[dx] = value;
+            ++counts16[value];
+            ++counts8[l];
+            any |= l;
+            unsigned char* dv = d + std::size_t(dx) * 3;
+            if (MODE == CHANNEL_R || MODE == CHANNEL_RGBA)
+                dv[0] = static_cast<unsigned char>(l);
+            if (MODE == CHANNEL_G || MODE == CHANNEL_RGBA)
+                dv[1] = static_cast<unsigned char>(l);
+            if (MODE == CHANNEL_B || MODE == CHANNEL_RGBA)
+                dv[2] = static_cast<unsigned char>(l);
+        };
+        if (mx.identity)
+            for (std::size_t i = 0; i < n; ++i)
+                one(int(i), x0 + int(i));
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                one(mx.source[i], mx.dest[i]);
+    }
+    any8 |= any;
+}
+
+void convert16(int mode, const TiffSliceReader& reader, const AxisMap& mx, const AxisMap& my, unsigned short* out16,
+               int pw, unsigned char* out, std::size_t row, std::uint32_t* counts16, std::uint32_t* counts8,
+               unsigned& any8)
+{
+    switch (mode) {
+    case CHANNEL_R:
+        return convert16<CHANNEL_R>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+    case CHANNEL_G:
+        return convert16<CHANNEL_G>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+    case CHANNEL_B:
+        return convert16<CHANNEL_B>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+    case CHANNEL_RGBA:
+        return convert16<CHANNEL_RGBA>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+    default:
+        return convert16<0>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+    }
+}
+
+} // namespace
+
+bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
+{
+    VolumeData& v = *volume;
+    const QStringList all = stackList(dir);
+    std::printf("number of files found: %d\n", int(all.size()));
+    QStringList names;
+    for (const QString& name : all)
+        if (!name.contains(QLatin1String("_spr"), Qt::CaseInsensitive))
+            names << name;
+    const int n = int(names.size());
+    if (n == 0) {
+        Feedback::showWarning(kWarning, kNoFiles);
+        return false;
+    }
+
+    const QString firstPath = dir + names.first();
+    TiffFile firstFile(firstPath);
+    const TiffInfo first = firstFile.tif ? firstFile.info() : TiffInfo{};
+    std::printf("--------------------------\n");
+    std::printf("Tiff Info:\n");
+    std::printf("%lld x %lld\n", static_cast<long long>(first.width), static_cast<long long>(first.height));
+    std::printf("bpp: %d\n", first.bits);
+    std::printf("--------------------------\n");
+    if (first.width <= 0 || first.height <= 0) {
+        Feedback::showWarning(kWarning, kStackOpenFailed);
+        return false;
+    }
+    if (first.bits != 8 && first.bits != 16) {
+        Feedback::showWarning(kWarning, unsupported(QStringLiteral("%1 bits per sample").arg(first.bits)));
+        return false;
+    }
+    const bool deep = first.bits == 16;
+    if (deep && first.tiled) {
+        Feedback::showWarning(kWarning, unsupported(QStringLiteral("tiled 16-bit images")));
+        return false;
+    }
+    if (deep && first.samples != 1) {
+        Feedback::showWarning(kWarning, unsupported(QStringLiteral("16-bit images with %1 samples per pixel")
+                                                        .arg(first.samples)));
+        return false;
+    }
+    const std::size_t pixelsPerFile = VolumeData::voxelBytes(first.width, first.height, 1) / 3;
+    if (pixelsPerFile == 0) {
+        Feedback::showWarning(kError, kStackAllocFailed);
+        return false;
+    }
+    const int w = int(first.width), h = int(first.height);
+    const Int3 source{w, h, n};
+    const StackPlan plan = planStack(source, v.maxDims);
+    const std::size_t bytes = VolumeData::voxelBytes(plan.padded.x, plan.padded.y, plan.padded.z);
+    if (bytes == 0) {
+        Feedback::showWarning(kError, kStackAllocFailed);
+        return false;
+    }
+    const bool keep = v.voxels && (mode == CHANNEL_G || mode == CHANNEL_B);
+    if (keep && (plan.padded.x != v.width || plan.padded.y != v.height || plan.padded.z != v.depth)) {
+        Feedback::showWarning(kWarning, kAppendRefused);
+        return false;
+    }
+
+    // Every buffer first, and the first file decoded, so that a failure
+    // leaves the loaded volume as it was.
+    TiffSliceReader reader(first);
+    if (!reader.allocate(pixelsPerFile)) {
+        std::printf("ERROR allocating memory, raster32bit \n");
+        Feedback::showWarning(kError, kStackAllocFailed);
+        return false;
+    }
+    if (!reader.decode(firstFile, firstPath)) {
+        Feedback::showWarning(kWarning, kStackOpenFailed);
+        return false;
+    }
+    unsigned char* fresh = nullptr;
+    if (!keep) {
+        fresh = VolumeData::allocateBuffer(bytes);
+        if (!fresh) {
+            Feedback::showWarning(kError, kStackAllocFailed);
+            return false;
+        }
+    }
+    if (deep) {
+        if (v.slices16)
+            std::printf("De-allocating 16bit memory\n");
+        std::printf("Trying to allocate 16bit memory\n");
+        if (!v.allocateSlices16(plan.padded.z, std::size_t(plan.padded.x) * plan.padded.y)) {
+            std::printf("Error allocating 16bit memory\n");
+            VolumeData::releaseBuffer(fresh);
+            Feedback::showWarning(kError, kStackAllocFailed);
+            return false;
+        }
+        std::printf("Memory allocated OK\n");
+    }
+
+    // Everything checked: from here on the load replaces the volume.
+    if (!deep)
+        v.releaseSlices16();
+    v.is16bit = deep;
+    seenR = seenG = seenB = 0;
+    v.spacing = meta.spacing;
+    v.voxelScale = meta.voxelScale;
+    v.fileName = dir;
+    v.width = v.sourceWidth = w;
+    v.height = v.sourceHeight = h;
+    v.depth = v.sourceDepth = n;
+    compute_resize();
+    if (!keep)
+        v.replaceVoxels(fresh);
+    if (mode == CHANNEL_RGBA)
+        std::memset(v.histRGB, 0, sizeof v.histRGB);
+    progress = Feedback::startProgress(QStringLiteral("Loading TIFF Stack..."), v.sourceDepth);
+    progress->raise();
+
+    const float f = v.resizeFactor.x;
+    const int pw = paddedWidth, ph = paddedHeight, pd = paddedDepth;
+    const AxisMap mx = mapAxis(w, f, offsetX, pw, true);
+    const AxisMap my = mapAxis(h, f, offsetY, ph, true);
+    const std::size_t row = std::size_t(pw) * 3;
+    // The raster's rows run from the bottom; sy counts rows from the top.
+    AxisMap rasterRows = my;
+    for (std::size_t j = 0; j < my.position.size(); ++j)
+        rasterRows.source[j] = std::clamp(int(float(h - 1) - my.position[j] + 0.5), 0, h - 1);
+    PassCounts counts;
+    std::vector<std::uint32_t> counts16;
+    std::uint32_t counts8[256] = {};
+    unsigned any8 = 0;
+    if (deep) {
+        std::fill(std::begin(v.hist16), std::end(v.hist16), 0.0);
+        counts16.assign(65536, 0);
+    }
+
+    int k = 0;
+    for (float sz = 0.0f; sz < float(n); sz += f, ++k) {
+        progress->setValue(int(sz));
+        if (progress->wasCanceled())
+            break;
+        const int dz = std::min(offsetZ + k, pd - 1);
+        const int index = std::min(int(sz), n - 1);
+        if (index != 0) { // the first file is decoded already
+            const QString path = dir + names[index];
+            TiffFile file(path);
+            if (!reader.decode(file, path))
+                continue;
+        }
+        if (deep) {
+            // The first file fills the lowest slice.
+            convert16(mode, reader, mx, my, v.slices16[dz], pw, v.voxels + std::size_t(dz) * ph * row, row,
+                      counts16.data(), counts8, any8);
+        } else {
+            // The first file fills the highest slice.
+            convertImage(mode, RasterRows{reader}, mx, rasterRows, v.voxels + std::size_t((pd - 1) - dz) * ph * row,
+                         row, counts);
+        }
+    }
+    std::printf("Loading TIFF data\n");
+    progress.reset();
+
+    bool grey = true;
+    if (deep) {
+        for (int value = 0; value < 65536; ++value)
+            v.hist16[value] += counts16[std::size_t(value)];
+        for (int l = 0; l < 256; ++l)
+            for (int c = 0; c < 3; ++c)
+                v.histRGB[l][c] += counts8[l];
+        if (any8)
+            seenR = seenG = seenB = 1;
+    } else {
+        counts.addTo(v.histRGB);
+        counts.seen(seenR, seenG, seenB);
+        grey = counts.grey == counts.pixels;
+    }
+    v.width = v.sourceWidth = pw;
+    v.height = v.sourceHeight = ph;
+    v.depth = v.sourceDepth = pd;
+    clear_border(1);
+    std::printf("(r,g,b) %d %d %d\n", seenR, seenG, seenB);
+    std::printf("greyscale %d\n", grey ? 1 : 0);
+    setStackFlags(v, grey, mode, *this);
+    return true;
+}
