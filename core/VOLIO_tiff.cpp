@@ -79,7 +79,11 @@ public:
         : first(first), w(int(first.width)), h(int(first.height)), deep(first.bits == 16)
     {
     }
-    ~TiffSliceReader() { _TIFFfree(raster); }
+    ~TiffSliceReader()
+    {
+        _TIFFfree(raster);
+        _TIFFfree(rows);
+    }
     TiffSliceReader(const TiffSliceReader&) = delete;
     TiffSliceReader& operator=(const TiffSliceReader&) = delete;
 
@@ -112,9 +116,18 @@ public:
             std::printf("Skipped %s: rows shorter than %d samples\n", local(path).constData(), w);
             return false;
         }
-        rows.resize(std::size_t(lineBytes) * h);
+        // Allocated once and not cleared: only rows actually read are touched,
+        // so a header that lies about its size costs no memory.
+        if (!rows) {
+            rows = static_cast<unsigned char*>(_TIFFmalloc(lineBytes * h));
+            rowsLineBytes = lineBytes;
+        }
+        if (!rows || lineBytes != rowsLineBytes) {
+            std::printf("Skipped %s: no memory for its rows\n", local(path).constData());
+            return false;
+        }
         for (int i = 0; i < h; ++i)
-            if (TIFFReadScanline(file.tif, rows.data() + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
+            if (TIFFReadScanline(file.tif, rows + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
                 std::printf("Skipped %s: could not be read\n", local(path).constData());
                 return false;
             }
@@ -123,15 +136,15 @@ public:
 
     // The raster holds width x height pixels, bottom row first, red in the lowest byte.
     const std::uint32_t* rasterRow(int fromBottom) const { return raster + std::size_t(fromBottom) * w; }
-    const unsigned char* row16(int y) const { return rows.data() + std::size_t(y) * lineBytes; }
+    const unsigned char* row16(int y) const { return rows + std::size_t(y) * lineBytes; }
 
 private:
     const TiffInfo first;
     const int w, h;
     const bool deep;
     std::uint32_t* raster = nullptr;
-    std::vector<unsigned char> rows;
-    tmsize_t lineBytes = 0;
+    unsigned char* rows = nullptr;
+    tmsize_t lineBytes = 0, rowsLineBytes = 0;
 };
 
 struct RasterRows

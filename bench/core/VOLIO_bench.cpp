@@ -131,8 +131,8 @@ std::uint16_t sample16(int i, int x, int y)
 struct Data
 {
     QTemporaryDir dir;
-    QString raw, pngStack, tiffStack;
-    std::vector<QString> pngFiles, tiffFiles;
+    QString raw, pngStack, tiffStack, lzwStack;
+    std::vector<QString> pngFiles, tiffFiles, lzwFiles;
     std::uint64_t rawSum = 0, pngSum = 0, tiffSum = 0;
     std::size_t rawBytes = 0;
 };
@@ -205,35 +205,40 @@ Data& data()
         p.add(expect.data(), expect.size());
         d->pngSum = p.h;
 
-        // 100 uncompressed 16-bit TIFF slices: file i in slice 14 + i.
-        d->tiffStack = base + "tif/";
-        QDir().mkpath(d->tiffStack);
+        // 100 16-bit TIFF slices, uncompressed and LZW-compressed: file i in slice 14 + i.
         std::fill(expect.begin(), expect.end(), 0);
         std::vector<std::uint16_t> expect16(std::size_t(kSlice) * kSlice * 128, 0);
         std::vector<std::uint16_t> row(kSlice);
-        for (int i = 0; i < kFiles; ++i) {
-            const QString file = d->tiffStack + QStringLiteral("t%1.tif").arg(i, 3, 10, QLatin1Char('0'));
-            TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "w");
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(kSlice));
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(kSlice));
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-            const int z = 14 + i;
-            for (int y = 0; y < kSlice; ++y) {
-                for (int x = 0; x < kSlice; ++x) {
-                    const std::uint16_t v = sample16(i, x, y);
-                    row[std::size_t(x)] = v;
-                    const std::size_t at = (std::size_t(z) * kSlice + y) * kSlice + x;
-                    expect16[at] = v;
-                    if (!isBorder(x, y, z, kSlice, kSlice, 128))
-                        std::memset(&expect[at * 3], int(v / 65535.0 * 255.0 + 0.5), 3);
+        for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+            const bool lzw = compression == COMPRESSION_LZW;
+            QString& stack = lzw ? d->lzwStack : d->tiffStack;
+            stack = base + (lzw ? "lzw/" : "tif/");
+            QDir().mkpath(stack);
+            for (int i = 0; i < kFiles; ++i) {
+                const QString file = stack + QStringLiteral("t%1.tif").arg(i, 3, 10, QLatin1Char('0'));
+                TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "w");
+                TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(kSlice));
+                TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(kSlice));
+                TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+                TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+                TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+                TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+                const int z = 14 + i;
+                for (int y = 0; y < kSlice; ++y) {
+                    for (int x = 0; x < kSlice; ++x) {
+                        const std::uint16_t v = sample16(i, x, y);
+                        row[std::size_t(x)] = v;
+                        const std::size_t at = (std::size_t(z) * kSlice + y) * kSlice + x;
+                        expect16[at] = v;
+                        if (!isBorder(x, y, z, kSlice, kSlice, 128))
+                            std::memset(&expect[at * 3], int(v / 65535.0 * 255.0 + 0.5), 3);
+                    }
+                    TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
                 }
-                TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+                TIFFClose(tif);
+                (lzw ? d->lzwFiles : d->tiffFiles).push_back(file);
             }
-            TIFFClose(tif);
-            d->tiffFiles.push_back(file);
         }
         Fnv t;
         t.add(pdims, sizeof pdims);
@@ -320,13 +325,12 @@ void BM_LoadPNGStack(benchmark::State& state)
 
 // --- TIFF --------------------------------------------------------------------------------
 
-void BM_DecodeTIFF16(benchmark::State& state)
+void decodeTiffs(benchmark::State& state, const std::vector<QString>& files)
 {
-    Data& d = data();
     std::vector<unsigned char> rows;
     std::uint64_t sum = 0;
     for (auto _ : state)
-        for (const QString& file : d.tiffFiles) {
+        for (const QString& file : files) {
             TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
             const tmsize_t s = TIFFScanlineSize(tif);
             rows.resize(std::size_t(s) * kSlice);
@@ -339,16 +343,36 @@ void BM_DecodeTIFF16(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(kSlice) * kSlice * kFiles * state.iterations());
 }
 
-void BM_LoadTIFF16Stack(benchmark::State& state)
+void loadTiffs(benchmark::State& state, const QString& stack, const char* name)
 {
     Data& d = data();
     Loaded l;
     for (auto _ : state) {
         Silence quiet;
-        l.io.load_PNG(d.tiffStack, CHANNEL_RGBA);
+        l.io.load_PNG(stack, CHANNEL_RGBA);
     }
-    check(state, "BM_LoadTIFF16Stack", volumeChecksum(*l.volume), d.tiffSum);
+    check(state, name, volumeChecksum(*l.volume), d.tiffSum);
     state.SetItemsProcessed(std::int64_t(kSlice) * kSlice * kFiles * state.iterations());
+}
+
+void BM_DecodeTIFF16(benchmark::State& state)
+{
+    decodeTiffs(state, data().tiffFiles);
+}
+
+void BM_LoadTIFF16Stack(benchmark::State& state)
+{
+    loadTiffs(state, data().tiffStack, "BM_LoadTIFF16Stack");
+}
+
+void BM_DecodeTIFF16LZW(benchmark::State& state)
+{
+    decodeTiffs(state, data().lzwFiles);
+}
+
+void BM_LoadTIFF16StackLZW(benchmark::State& state)
+{
+    loadTiffs(state, data().lzwStack, "BM_LoadTIFF16StackLZW");
 }
 
 // --- whole-volume passes -------------------------------------------------------------------
@@ -438,6 +462,8 @@ BENCHMARK(BM_DecodePNG)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_LoadPNGStack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DecodeTIFF16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoadTIFF16Stack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DecodeTIFF16LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoadTIFF16StackLZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ResizeVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ClearBorder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
@@ -484,6 +510,8 @@ int main(int argc, char** argv)
           "BM_DecodePNG/min_time:2.000/real_time", 1.3, true);
     ratio("16-bit TIFF stack load / bare decode", "BM_LoadTIFF16Stack/min_time:1.000/real_time",
           "BM_DecodeTIFF16/min_time:1.000/real_time", 1.3, true);
+    ratio("16-bit LZW TIFF stack load / bare decode", "BM_LoadTIFF16StackLZW/min_time:2.000/real_time",
+          "BM_DecodeTIFF16LZW/min_time:2.000/real_time", 1.3, true);
     for (const auto& f : failures)
         std::printf("%s: %s\n", f.first.c_str(), f.second.c_str());
     benchmark::Shutdown();

@@ -1,0 +1,26 @@
+// The ".dat" header reader on arbitrary bytes, and the checks a load makes
+// on what it read before anything is allocated.
+#include "VOLIO.h"
+#include "VolumeData.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::vector<char> copy(data, data + size);
+    std::FILE* file = fmemopen(copy.data(), copy.size(), "r");
+    if (!file)
+        return 0;
+    RawHeader header;
+    header.read(file);
+    std::fclose(file);
+    // What load_RAW derives from the header must never overflow.
+    const std::size_t bytes = VolumeData::voxelBytes(header.width, header.height, header.depth);
+    if (bytes && bytes > std::size_t(VolumeData::maxVoxelBytes))
+        __builtin_trap();
+    return VOLIO::padded(header.width) < 8 ? 1 : 0;
+}
