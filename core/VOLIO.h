@@ -9,8 +9,8 @@
 //
 // A load that is refused (bad header, sizes the data model cannot hold, a
 // channel of another size, unreadable files) leaves the loaded volume as it
-// was; the loaders return false then. Saves write through temporary files,
-// so a cancelled or failed save leaves the old files in place.
+// was; the loaders return false then. A RAW save writes through temporary
+// files, so a cancelled or failed save leaves the old pair in place.
 #include "VolumeData.h"
 
 #include <QIODevice>

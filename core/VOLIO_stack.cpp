@@ -13,8 +13,6 @@
 
 using namespace volio_detail;
 
-// --- Image stacks --------------------------------------------------------------
-
 namespace {
 
 int stackFormat(const QString& path)

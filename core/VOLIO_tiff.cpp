@@ -12,8 +12,6 @@
 
 using namespace volio_detail;
 
-// --- TIFF stacks -----------------------------------------------------------------
-
 namespace {
 
 struct TiffInfo

@@ -456,27 +456,34 @@ void BM_ClearBorder(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(face * 3) * state.iterations());
 }
 
-BENCHMARK(BM_PlainRead_RAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LoadRAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DecodePNG)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LoadPNGStack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_DecodeTIFF16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LoadTIFF16Stack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DecodeTIFF16LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LoadTIFF16StackLZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ResizeVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ClearBorder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainRead_RAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_LoadRAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_DecodePNG)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_LoadPNGStack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DecodeTIFF16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_LoadTIFF16Stack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_DecodeTIFF16LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_LoadTIFF16StackLZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_ResizeVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_ClearBorder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
-// Keeps the real time per iteration of every run for the ratios.
+// Keeps the best real time per iteration of each benchmark over its
+// repetitions: the machine is shared, and noise only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+            const double t = r.real_accumulated_time / double(r.iterations);
+            auto it = seconds.find(name);
+            if (it == seconds.end() || t < it->second)
+                seconds[name] = t;
+        }
     }
     std::map<std::string, double> seconds;
 };
@@ -504,14 +511,10 @@ int main(int argc, char** argv)
                     met ? "ok" : "MISSED");
     };
     std::printf("\n");
-    ratio("load_RAW throughput / plain read", "BM_LoadRAW/min_time:1.000/real_time",
-          "BM_PlainRead_RAW/min_time:1.000/real_time", 0.5, false);
-    ratio("PNG stack load / bare decode", "BM_LoadPNGStack/min_time:2.000/real_time",
-          "BM_DecodePNG/min_time:2.000/real_time", 1.3, true);
-    ratio("16-bit TIFF stack load / bare decode", "BM_LoadTIFF16Stack/min_time:1.000/real_time",
-          "BM_DecodeTIFF16/min_time:1.000/real_time", 1.3, true);
-    ratio("16-bit LZW TIFF stack load / bare decode", "BM_LoadTIFF16StackLZW/min_time:2.000/real_time",
-          "BM_DecodeTIFF16LZW/min_time:2.000/real_time", 1.3, true);
+    ratio("load_RAW throughput / plain read", "BM_LoadRAW", "BM_PlainRead_RAW", 0.5, false);
+    ratio("PNG stack load / bare decode", "BM_LoadPNGStack", "BM_DecodePNG", 1.3, true);
+    ratio("16-bit TIFF stack load / bare decode", "BM_LoadTIFF16Stack", "BM_DecodeTIFF16", 1.3, true);
+    ratio("16-bit LZW TIFF stack load / bare decode", "BM_LoadTIFF16StackLZW", "BM_DecodeTIFF16LZW", 1.3, true);
     for (const auto& f : failures)
         std::printf("%s: %s\n", f.first.c_str(), f.second.c_str());
     benchmark::Shutdown();
