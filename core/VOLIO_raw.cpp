@@ -318,8 +318,15 @@ void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mo
     const int ch = known ? channels : 3;
     const std::size_t voxels = std::size_t(width) * height;
     const std::size_t total = voxels * ch;
-    scratch.resize(total);
-    unsigned char* in = scratch.data();
+    const bool rowsContiguous = destWidth == width;
+    // Three-channel voxels in RGBA mode are the volume's own layout: the
+    // slice is read straight into the volume and only counted.
+    const bool inPlace = known && ch == 3 && mode == CHANNEL_RGBA && rowsContiguous;
+    unsigned char* in = dest;
+    if (!inPlace) {
+        scratch.resize(total);
+        in = scratch.data();
+    }
     const std::size_t got = known ? std::fread(in, 1, total, file) : 0;
     // Past the end every byte keeps the last value read for its place in the
     // voxel, or 0 when nothing was read in this slice.
@@ -327,10 +334,10 @@ void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mo
         in[p] = p >= std::size_t(ch) ? in[p - ch] : 0;
 
     SliceCounts counts;
-    const bool rowsContiguous = destWidth == width;
     if (ch == 3 && mode == CHANNEL_RGBA) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(dest + y * rowStride, in + std::size_t(y) * width * 3, std::size_t(width) * 3);
+        if (!inPlace)
+            for (int y = 0; y < height; ++y)
+                std::memcpy(dest + y * rowStride, in + std::size_t(y) * width * 3, std::size_t(width) * 3);
         countRgb(in, voxels, counts);
         counts.grey = greyRun(in, voxels);
         for (int v = 1; v < 256; ++v) {
