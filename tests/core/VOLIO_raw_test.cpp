@@ -212,24 +212,36 @@ TEST(RawHeader, ShortFileRepeatsTheLastBytesOfTheSliceThenReadsZeros)
 
 TEST(RawHeader, ReadSliceCentresASmallerSliceInTheDestination)
 {
-    RawHeader h;
-    h.width = 2;
-    h.height = 1;
-    h.channels = 1;
-    QByteArray data = bytes({10, 20});
-    std::FILE* f = fmemopen(data.data(), 2, "rb");
-    std::vector<unsigned char> buffer(5 * 4 * 3, 0);
-    double hist[256][3] = {};
-    unsigned char sr = 0, sg = 0, sb = 0;
-    int grey = 0;
-    h.read_slice(0, f, buffer.data(), CHANNEL_RGBA, 5, 4, hist, sr, sg, sb, grey);
-    std::fclose(f);
-    // Offsets int(3 * 0.5) = 1 and int(3 * 0.5) = 1.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x) {
-            const int expected = y == 1 && x == 1 ? 10 : (y == 1 && x == 2 ? 20 : 0);
-            EXPECT_EQ(buffer[(y * 5 + x) * 3 + 1], expected) << x << ", " << y;
-        }
+    struct Case
+    {
+        int channels;
+        QByteArray file;
+        Rgb first, second;
+    } cases[] = {
+        {1, bytes({10, 20}), {10, 10, 10}, {20, 20, 20}},
+        {3, bytes({10, 11, 12, 20, 21, 22}), {10, 11, 12}, {20, 21, 22}},
+    };
+    for (const Case& c : cases) {
+        RawHeader h;
+        h.width = 2;
+        h.height = 1;
+        h.channels = c.channels;
+        QByteArray data = c.file;
+        std::FILE* f = fmemopen(data.data(), std::size_t(data.size()), "rb");
+        std::vector<unsigned char> buffer(5 * 4 * 3, 0);
+        double hist[256][3] = {};
+        unsigned char sr = 0, sg = 0, sb = 0;
+        int grey = 0;
+        h.read_slice(0, f, buffer.data(), CHANNEL_RGBA, 5, 4, hist, sr, sg, sb, grey);
+        std::fclose(f);
+        // Offsets int(3 * 0.5) = 1 and int(3 * 0.5) = 1.
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const unsigned char* p = &buffer[std::size_t(y * 5 + x) * 3];
+                const Rgb expected = y == 1 && x == 1 ? c.first : (y == 1 && x == 2 ? c.second : Rgb{0, 0, 0});
+                EXPECT_EQ((Rgb{p[0], p[1], p[2]}), expected) << c.channels << ": " << x << ", " << y;
+            }
+    }
 }
 
 // --- Loading and saving ------------------------------------------------------------
