@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace volio_detail;
 
@@ -166,60 +168,92 @@ inline unsigned to8bit(unsigned v)
     return (2 * v + 257) / 514;
 }
 
+// Two tables, alternating by pixel, so that neighbouring equal samples do
+// not wait on each other's increment. The 8-bit histogram and whether any
+// sample maps above 0 follow from these counts after the load.
+struct Counts16
+{
+    std::uint32_t t[2][65536];
+};
+
+inline void count16(const std::uint16_t* s, std::size_t n, Counts16& c)
+{
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        ++c.t[0][s[i]];
+        ++c.t[1][s[i + 1]];
+    }
+    if (i < n)
+        ++c.t[0][s[i]];
+}
+
+// n samples mapped to 8 bits into the channels of the mode of consecutive voxels.
+template <int MODE>
+void write8(const std::uint16_t* s, std::size_t n, unsigned char* d)
+{
+    if (n == 0 || MODE == 0)
+        return;
+    std::size_t i = 0;
+    if (MODE == CHANNEL_RGBA) {
+        // One four-byte store per voxel; its spare byte is overwritten by the
+        // next voxel, and the last voxel is stored bytewise.
+        for (; i + 1 < n; ++i) {
+            const std::uint32_t l = to8bit(s[i]) * 0x010101u;
+            std::memcpy(d + i * 3, &l, 4);
+        }
+        std::memset(d + i * 3, int(to8bit(s[i])), 3);
+        return;
+    }
+    constexpr int c = MODE == CHANNEL_R ? 0 : (MODE == CHANNEL_G ? 1 : 2);
+    for (; i < n; ++i)
+        d[i * 3 + c] = static_cast<unsigned char>(to8bit(s[i]));
+}
+
 // One 16-bit file into its 16-bit slice and, mapped to 8 bits, into the
-// channels of the mode; every sample is counted in both histograms.
+// channels of the mode; every sample is counted.
 template <int MODE>
 void convert16(const TiffSliceReader& reader, const AxisMap& mx, const AxisMap& my, unsigned short* out16, int pw,
-               unsigned char* out, std::size_t row, std::uint32_t* counts16, std::uint32_t* counts8, unsigned& any8)
+               unsigned char* out, std::size_t row, Counts16& counts, std::vector<std::uint16_t>& line)
 {
-    unsigned any = 0;
     const std::size_t n = mx.source.size();
     const int x0 = mx.dest.empty() ? 0 : mx.dest[0];
+    line.resize(n);
     for (std::size_t j = 0; j < my.source.size(); ++j) {
         const unsigned char* src = reader.row16(my.source[j]);
         unsigned short* d16 = out16 + std::size_t(my.dest[j]) * pw;
         unsigned char* d = out + std::size_t(my.dest[j]) * row;
-        auto one = [&](int sx, int dx) {
-            std::uint16_t value;
-            std::memcpy(&value, src + std::size_t(sx) * 2, 2);
-            const unsigned l = to8bit(value);
-            d16[dx] = value;
-            ++counts16[value];
-            ++counts8[l];
-            any |= l;
-            unsigned char* dv = d + std::size_t(dx) * 3;
-            if (MODE == CHANNEL_R || MODE == CHANNEL_RGBA)
-                dv[0] = static_cast<unsigned char>(l);
-            if (MODE == CHANNEL_G || MODE == CHANNEL_RGBA)
-                dv[1] = static_cast<unsigned char>(l);
-            if (MODE == CHANNEL_B || MODE == CHANNEL_RGBA)
-                dv[2] = static_cast<unsigned char>(l);
-        };
-        if (mx.identity)
-            for (std::size_t i = 0; i < n; ++i)
-                one(int(i), x0 + int(i));
-        else
-            for (std::size_t i = 0; i < n; ++i)
-                one(mx.source[i], mx.dest[i]);
+        if (mx.identity) {
+            // The row is copied as it is and then read back from the cache.
+            std::memcpy(d16 + x0, src, n * 2);
+            count16(d16 + x0, n, counts);
+            write8<MODE>(d16 + x0, n, d + std::size_t(x0) * 3);
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(&line[i], src + std::size_t(mx.source[i]) * 2, 2);
+        count16(line.data(), n, counts);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int dx = mx.dest[i];
+            d16[dx] = line[i];
+            write8<MODE>(&line[i], 1, d + std::size_t(dx) * 3);
+        }
     }
-    any8 |= any;
 }
 
 void convert16(int mode, const TiffSliceReader& reader, const AxisMap& mx, const AxisMap& my, unsigned short* out16,
-               int pw, unsigned char* out, std::size_t row, std::uint32_t* counts16, std::uint32_t* counts8,
-               unsigned& any8)
+               int pw, unsigned char* out, std::size_t row, Counts16& counts, std::vector<std::uint16_t>& line)
 {
     switch (mode) {
     case CHANNEL_R:
-        return convert16<CHANNEL_R>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+        return convert16<CHANNEL_R>(reader, mx, my, out16, pw, out, row, counts, line);
     case CHANNEL_G:
-        return convert16<CHANNEL_G>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+        return convert16<CHANNEL_G>(reader, mx, my, out16, pw, out, row, counts, line);
     case CHANNEL_B:
-        return convert16<CHANNEL_B>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+        return convert16<CHANNEL_B>(reader, mx, my, out16, pw, out, row, counts, line);
     case CHANNEL_RGBA:
-        return convert16<CHANNEL_RGBA>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+        return convert16<CHANNEL_RGBA>(reader, mx, my, out16, pw, out, row, counts, line);
     default:
-        return convert16<0>(reader, mx, my, out16, pw, out, row, counts16, counts8, any8);
+        return convert16<0>(reader, mx, my, out16, pw, out, row, counts, line);
     }
 }
 
@@ -347,12 +381,11 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     for (std::size_t j = 0; j < my.position.size(); ++j)
         rasterRows.source[j] = std::clamp(int(float(h - 1) - my.position[j] + 0.5), 0, h - 1);
     PassCounts counts;
-    std::vector<std::uint32_t> counts16;
-    std::uint32_t counts8[256] = {};
-    unsigned any8 = 0;
+    std::unique_ptr<Counts16> counts16;
+    std::vector<std::uint16_t> line;
     if (deep) {
         std::fill(std::begin(v.hist16), std::end(v.hist16), 0.0);
-        counts16.assign(65536, 0);
+        counts16 = std::make_unique<Counts16>();
     }
 
     int k = 0;
@@ -371,7 +404,7 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         if (deep) {
             // The first file fills the lowest slice.
             convert16(mode, reader, mx, my, v.slices16[dz], pw, v.voxels + std::size_t(dz) * ph * row, row,
-                      counts16.data(), counts8, any8);
+                      *counts16, line);
         } else {
             // The first file fills the highest slice.
             convertImage(mode, RasterRows{reader}, mx, rasterRows, v.voxels + std::size_t((pd - 1) - dz) * ph * row,
@@ -383,12 +416,17 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
 
     bool grey = true;
     if (deep) {
-        for (int value = 0; value < 65536; ++value)
-            v.hist16[value] += counts16[std::size_t(value)];
+        std::uint32_t counts8[256] = {};
+        for (unsigned value = 0; value < 65536; ++value) {
+            const std::uint32_t c = counts16->t[0][value] + counts16->t[1][value];
+            v.hist16[value] += c;
+            counts8[to8bit(value)] += c;
+        }
         for (int l = 0; l < 256; ++l)
             for (int c = 0; c < 3; ++c)
                 v.histRGB[l][c] += counts8[l];
-        if (any8)
+        // Any sample mapped above 0 was seen in every channel.
+        if (std::any_of(counts8 + 1, counts8 + 256, [](std::uint32_t c) { return c != 0; }))
             seenR = seenG = seenB = 1;
     } else {
         counts.addTo(v.histRGB);
