@@ -277,3 +277,38 @@ TEST_F(TiffTest, LaterFilesOfAnotherShapeAreSkipped)
         EXPECT_EQ(vol->slices16[1 + k][5 * 16 + 5], expected[std::size_t(k)]) << k;
     EXPECT_TRUE(feedback.messages.empty()) << "skips are reported on the console";
 }
+
+TEST_F(TiffTest, ResampledSixteenBitSlicesAgreeWithTheirEightBitViewAndHistograms)
+{
+    // Twice the limit across: every second column and row of each file is kept.
+    vol->maxDims = Int3{32, 32, 32};
+    const QString dir = stack("resampled", 4, grey16(64, 40), [](int i, int x, int y, int) {
+        return std::uint32_t((i * 9001 + x * 1031 + y * 77) % 65536);
+    });
+    ASSERT_TRUE(io.load_TIFF(dir, CHANNEL_RGBA));
+    ASSERT_TRUE(vol->is16bit);
+    ASSERT_LT(vol->width, 64);
+    std::size_t mismatched = 0, filled = 0;
+    for (int z = 1; z + 1 < vol->depth; ++z)
+        for (int y = 1; y + 1 < vol->height; ++y)
+            for (int x = 1; x + 1 < vol->width; ++x) {
+                const int v16 = vol->slices16[z][y * vol->width + x];
+                const int l = to8(v16);
+                filled += v16 != 0;
+                mismatched += !(at(*vol, x, y, z) == (Rgb{l, l, l}));
+            }
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_GT(filled, 0u);
+    // Both histograms count the same samples, and each 8-bit bin is the sum
+    // of the 16-bit bins that map to it.
+    std::vector<double> hist8(256, 0.0);
+    for (int v = 0; v < 65536; ++v)
+        hist8[std::size_t(to8(v))] += vol->hist16[v];
+    double samples = 0;
+    for (int l = 0; l < 256; ++l) {
+        samples += hist8[std::size_t(l)];
+        ASSERT_EQ(vol->histRGB[l][0], hist8[std::size_t(l)]) << l;
+    }
+    EXPECT_GT(samples, 0.0);
+    EXPECT_LT(samples, 64.0 * 40 * 4);
+}
