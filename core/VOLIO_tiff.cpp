@@ -5,6 +5,10 @@
 
 #include <tiffio.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -187,6 +191,40 @@ inline void count16(const std::uint16_t* s, std::size_t n, Counts16& c)
         ++c.t[0][s[i]];
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KV_GREY_SSSE3 1
+// Sixteen samples at a time: L(v) = floor((v + 128) / 257), the sum held at
+// 65535 (L = 255 from v = 65407 on), and floor(y / 257) = (y * 65281) >> 24
+// for every 16-bit y; then each byte is spread over the three channels of
+// its voxel. Returns the number of samples written, a multiple of 16.
+__attribute__((target("ssse3"))) std::size_t writeGreySsse3(const std::uint16_t* s, std::size_t n, unsigned char* d)
+{
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i magic = _mm_set1_epi16(short(65281));
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16, d += 48) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        a = _mm_srli_epi16(_mm_mulhi_epu16(_mm_adds_epu16(a, half), magic), 8);
+        b = _mm_srli_epi16(_mm_mulhi_epu16(_mm_adds_epu16(b, half), magic), 8);
+        const __m128i l = _mm_packus_epi16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(l, spread0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(l, spread1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(l, spread2));
+    }
+    return i;
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
 // n samples mapped to 8 bits into the channels of the mode of consecutive voxels.
 template <int MODE>
 void write8(const std::uint16_t* s, std::size_t n, unsigned char* d)
@@ -195,6 +233,12 @@ void write8(const std::uint16_t* s, std::size_t n, unsigned char* d)
         return;
     std::size_t i = 0;
     if (MODE == CHANNEL_RGBA) {
+#ifdef KV_GREY_SSSE3
+        if (n >= 16 && haveSsse3())
+            i = writeGreySsse3(s, n, d);
+        if (i == n)
+            return;
+#endif
         // One four-byte store per voxel; its spare byte is overwritten by the
         // next voxel, and the last voxel is stored bytewise.
         for (; i + 1 < n; ++i) {

@@ -312,3 +312,25 @@ TEST_F(TiffTest, ResampledSixteenBitSlicesAgreeWithTheirEightBitViewAndHistogram
     EXPECT_GT(samples, 0.0);
     EXPECT_LT(samples, 64.0 * 40 * 4);
 }
+
+TEST_F(TiffTest, EverySixteenBitValueMapsToItsRoundedEightBitValue)
+{
+    // One file holding each of the 65,536 values once, in rows long enough
+    // for the wide conversion; the one-pixel frame the border clear takes
+    // repeats values found inside.
+    const QString dir = stack("all", 1, grey16(258, 258), [](int, int x, int y, int) {
+        const int cx = std::clamp(x - 1, 0, 255), cy = std::clamp(y - 1, 0, 255);
+        return std::uint32_t(cy * 256 + cx);
+    });
+    ASSERT_TRUE(io.load_TIFF(dir, CHANNEL_RGBA));
+    std::size_t wrong = 0;
+    for (int y = 1; y <= 256; ++y)
+        for (int x = 1; x <= 256; ++x) {
+            const int v = (y - 1) * 256 + (x - 1);
+            const int px = x + io.offsetX, py = y + io.offsetY;
+            const int l = to8(v);
+            wrong += vol->slices16[io.offsetZ][py * vol->width + px] != v;
+            wrong += !(at(*vol, px, py, io.offsetZ) == (Rgb{l, l, l}));
+        }
+    EXPECT_EQ(wrong, 0u);
+}
