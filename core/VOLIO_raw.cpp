@@ -265,28 +265,46 @@ ConvertFn convertFor(int mode)
     }
 }
 
-// Three-channel voxels copied as they are: only the counting remains. Two
-// sets of tables keep neighbouring equal values from waiting on each other.
+// Three-channel voxels copied as they are: only the counting remains. Each
+// voxel of a group of four counts into its own set of tables, so equal
+// neighbouring values (a dark background) never wait on each other's
+// increment; the tables are padded so that no two of them share an address
+// modulo 4 KiB, which the processor would take for a dependency as well.
 void countRgb(const unsigned char* s, std::size_t n, SliceCounts& c)
 {
-    std::uint32_t t[3][256] = {};
+    constexpr int stride = 256 + 16;
+    std::uint32_t t[4 * 3][stride] = {};
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2, s += 6) {
-        ++c.bins[0][s[0]];
-        ++c.bins[1][s[1]];
-        ++c.bins[2][s[2]];
-        ++t[0][s[3]];
-        ++t[1][s[4]];
-        ++t[2][s[5]];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Twelve bytes of a group in two loads.
+    for (; i + 4 <= n; i += 4, s += 12) {
+        std::uint64_t a;
+        std::uint32_t b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + 8, 4);
+        ++t[0][a & 0xff];
+        ++t[1][(a >> 8) & 0xff];
+        ++t[2][(a >> 16) & 0xff];
+        ++t[3][(a >> 24) & 0xff];
+        ++t[4][(a >> 32) & 0xff];
+        ++t[5][(a >> 40) & 0xff];
+        ++t[6][(a >> 48) & 0xff];
+        ++t[7][a >> 56];
+        ++t[8][b & 0xff];
+        ++t[9][(b >> 8) & 0xff];
+        ++t[10][(b >> 16) & 0xff];
+        ++t[11][b >> 24];
     }
+#endif
     for (; i < n; ++i, s += 3) {
-        ++c.bins[0][s[0]];
-        ++c.bins[1][s[1]];
-        ++c.bins[2][s[2]];
+        const std::size_t set = (i & 3) * 3;
+        ++t[set][s[0]];
+        ++t[set + 1][s[1]];
+        ++t[set + 2][s[2]];
     }
     for (int ch = 0; ch < 3; ++ch)
         for (int v = 0; v < 256; ++v)
-            c.bins[ch][v] += t[ch][v];
+            c.bins[ch][v] += t[ch][v] + t[3 + ch][v] + t[6 + ch][v] + t[9 + ch][v];
 }
 
 // Number of leading voxels with equal red, green and blue.

@@ -173,11 +173,13 @@ inline unsigned to8bit(unsigned v)
 }
 
 // Two tables, alternating by pixel, so that neighbouring equal samples do
-// not wait on each other's increment. The 8-bit histogram and whether any
-// sample maps above 0 follow from these counts after the load.
+// not wait on each other's increment (more tables would outgrow the
+// second-level cache); the padding keeps equal values of the two tables
+// apart modulo 4 KiB. The 8-bit histogram and whether any sample maps
+// above 0 follow from these counts after the load.
 struct Counts16
 {
-    std::uint32_t t[2][65536];
+    std::uint32_t t[2][65536 + 16];
 };
 
 inline void count16(const std::uint16_t* s, std::size_t n, Counts16& c)

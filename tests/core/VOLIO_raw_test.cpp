@@ -187,6 +187,37 @@ TEST(RawHeader, ReadSliceCountsOnlyTheChannelsTheModeWrites)
     }
 }
 
+TEST(RawHeader, ThreeChannelSliceCountsEveryVoxelInItsOwnChannel)
+{
+    // 7 x 3 voxels: whole groups of four and a remainder; runs of equal
+    // values and every channel distinct.
+    RawHeader h;
+    h.width = 7;
+    h.height = 3;
+    h.channels = 3;
+    QByteArray data;
+    for (int i = 0; i < 21; ++i) {
+        data.append(char(i < 6 ? 0 : i * 11));
+        data.append(char(i * 3 + 1));
+        data.append(char(255 - i % 5));
+    }
+    std::FILE* f = fmemopen(data.data(), std::size_t(data.size()), "rb");
+    std::vector<unsigned char> buffer(data.size());
+    double hist[256][3] = {};
+    unsigned char sr = 0, sg = 0, sb = 0;
+    int grey = 0;
+    h.read_slice(0, f, buffer.data(), CHANNEL_RGBA, 7, 3, hist, sr, sg, sb, grey);
+    std::fclose(f);
+    double expected[256][3] = {};
+    for (int i = 0; i < data.size(); ++i)
+        ++expected[static_cast<unsigned char>(data[i])][i % 3];
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(hist[v][c], expected[v][c]) << v << ", " << c;
+    EXPECT_EQ(buffer, std::vector<unsigned char>(data.begin(), data.end()));
+    EXPECT_EQ(grey, 0);
+}
+
 TEST(RawHeader, ShortFileRepeatsTheLastBytesOfTheSliceThenReadsZeros)
 {
     RawHeader h;
