@@ -14,8 +14,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=OFF
 cmake --build build-asan -j"$JOBS"
-ctest --test-dir build-asan --output-on-failure -j"$JOBS" -L core --timeout 900
 
 # The fuzz targets are not run here, only kept building.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKV_FUZZ=ON -DKV_BENCH=OFF
 cmake --build build-fuzz -j"$JOBS" --target fuzz_raw_header fuzz_tiff_stack
+
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" -L core --timeout 900
