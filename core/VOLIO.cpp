@@ -290,6 +290,24 @@ VOLIO::Metadata VOLIO::readMetadata(const QString& dir, bool withLog) const
     return m;
 }
 
+void VOLIO::commitLoad(const Metadata& meta, const QString& name, int w, int h, int d, bool deep,
+                       unsigned char* fresh)
+{
+    VolumeData& v = *volume;
+    if (!deep)
+        v.releaseSlices16();
+    v.is16bit = deep;
+    seenR = seenG = seenB = 0;
+    v.spacing = meta.spacing;
+    v.voxelScale = meta.voxelScale;
+    v.fileName = name;
+    v.width = v.sourceWidth = w;
+    v.height = v.sourceHeight = h;
+    v.depth = v.sourceDepth = d;
+    if (fresh)
+        v.replaceVoxels(fresh);
+}
+
 void VOLIO::compute_resize()
 {
     if (!volume)

@@ -106,4 +106,9 @@ private:
     // Spacing, scale and (for stacks) log of dir, read without touching the volume.
     Metadata readMetadata(const QString& dir, bool withLog) const;
     bool loadTiffStack(const QString& dir, int mode, const Metadata& meta);
+    // The commit point of every load, after all checks and allocations: the
+    // volume takes the new metadata, name and source size (16-bit slices kept
+    // only for a 16-bit load) and, unless a channel is added, the new buffer.
+    void commitLoad(const Metadata& meta, const QString& name, int w, int h, int d, bool deep,
+                    unsigned char* fresh);
 };

@@ -486,21 +486,11 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     }
 
     // Everything checked: from here on the load replaces the volume.
-    v.releaseSlices16();
-    v.is16bit = false;
-    seenR = seenG = seenB = 0;
-    v.spacing = meta.spacing;
-    v.voxelScale = meta.voxelScale;
+    commitLoad(meta, path, w, h, d, false, fresh);
     rawScale = header.scale;
-    v.fileName = path;
-    v.width = v.sourceWidth = w;
-    v.height = v.sourceHeight = h;
-    v.depth = v.sourceDepth = d;
     std::printf("Volume: %d %d %d\n", w, h, d);
     std::printf("WLZ_rescale: %f\n", rawScale);
     v.resizeFactor = Float3{rawScale, rawScale, rawScale};
-    if (!keep)
-        v.replaceVoxels(fresh);
 
     progress = Feedback::startProgress(QStringLiteral("Loading RAW Volume..."), d);
     progress->raise();

@@ -146,18 +146,8 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     }
 
     // Everything checked: from here on the load replaces the volume.
-    v.releaseSlices16();
-    v.is16bit = false;
-    seenR = seenG = seenB = 0;
-    v.spacing = meta.spacing;
-    v.voxelScale = meta.voxelScale;
-    v.fileName = dir;
-    v.width = v.sourceWidth = source.x;
-    v.height = v.sourceHeight = source.y;
-    v.depth = v.sourceDepth = n;
+    commitLoad(meta, dir, source.x, source.y, n, false, fresh);
     compute_resize();
-    if (!keep)
-        v.replaceVoxels(fresh);
 
     progress = Feedback::startProgress(QStringLiteral("Loading PNG/BMP/JPG/TIFF Stack..."), v.sourceDepth);
     progress->raise();

@@ -399,19 +399,8 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     }
 
     // Everything checked: from here on the load replaces the volume.
-    if (!deep)
-        v.releaseSlices16();
-    v.is16bit = deep;
-    seenR = seenG = seenB = 0;
-    v.spacing = meta.spacing;
-    v.voxelScale = meta.voxelScale;
-    v.fileName = dir;
-    v.width = v.sourceWidth = w;
-    v.height = v.sourceHeight = h;
-    v.depth = v.sourceDepth = n;
+    commitLoad(meta, dir, w, h, n, deep, fresh);
     compute_resize();
-    if (!keep)
-        v.replaceVoxels(fresh);
     if (mode == CHANNEL_RGBA)
         std::memset(v.histRGB, 0, sizeof v.histRGB);
     progress = Feedback::startProgress(QStringLiteral("Loading TIFF Stack..."), v.sourceDepth);

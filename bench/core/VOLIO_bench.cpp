@@ -4,7 +4,6 @@
 // computed from the generator, so a faster loader is shown to give the same
 // volume. The ratios are printed after the run; the exit code is 1 when a
 // loader misses its figure or a checksum differs.
-#include "Feedback.h"
 #include "VOLIO.h"
 #include "VolumeData.h"
 
@@ -71,25 +70,6 @@ void check(benchmark::State& state, const std::string& name, std::uint64_t got, 
         state.SkipWithError("checksum differs");
     }
 }
-
-// No dialogue, no cancel.
-class QuietFeedback : public Feedback
-{
-    class Quiet : public Progress
-    {
-    public:
-        void setValue(int) override {}
-        bool wasCanceled() override { return false; }
-        void raise() override {}
-    };
-
-public:
-    std::unique_ptr<Progress> progress(const ProgressOptions&) override { return std::make_unique<Quiet>(); }
-    void warning(const QString& title, const QString& text) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-    }
-};
 
 // Console traces of the loaders would swamp the report.
 struct Silence
@@ -492,8 +472,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    QuietFeedback quiet;
-    Feedback::install(&quiet);
+    // No QApplication here: the default feedback shows no dialogue and
+    // writes warnings to stderr.
     benchmark::Initialize(&argc, argv);
     data(); // generate outside every measurement
     RatioReporter reporter;
@@ -518,6 +498,5 @@ int main(int argc, char** argv)
     for (const auto& f : failures)
         std::printf("%s: %s\n", f.first.c_str(), f.second.c_str());
     benchmark::Shutdown();
-    Feedback::install(nullptr);
     return ok ? 0 : 1;
 }
