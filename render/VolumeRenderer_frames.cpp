@@ -165,7 +165,10 @@ void VolumeRenderer::renderFrame()
             glLoadIdentity();
             const double m = volume ? double(volume->maxRes) : 0.0;
             const double extent = m + double(zoom);
-            glOrtho(-extent, extent, -extent, extent, -1024.0, 1024.0);
+            // Without a volume size the box is empty, which glOrtho refuses;
+            // the identity is what the refusal would leave anyway.
+            if (extent != 0.0)
+                glOrtho(-extent, extent, -extent, extent, -1024.0, 1024.0);
             glGetDoublev(GL_PROJECTION_MATRIX, pickProjection);
         }
     }
