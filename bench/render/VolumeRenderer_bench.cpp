@@ -275,7 +275,7 @@ BENCHMARK(BM_LoadTextures)
     ->ArgsProduct({{256, 512}, {RENDER_2D, RENDER_3D, RENDER_3D_SECTIONS, RENDER_BRICKS, RENDER_2D_TRILINEAR}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_GrabFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GrabFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_UploadGoals)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
