@@ -11,7 +11,7 @@
 #include "VolumeData.h"
 #include "VolumeRenderer.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -287,7 +287,7 @@ int main(int argc, char** argv)
     format.setDepthBufferSize(24);
     format.setAlphaBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QuietFeedback feedback;
     Feedback::install(&feedback);
 
