@@ -63,16 +63,14 @@ void Mesh::move_from(Mesh& other) noexcept
     faces = std::move(other.faces);
     builtVerts = other.builtVerts;
     builtIndices = other.builtIndices;
-    bufferContext = other.bufferContext;
+    deleteBuffers = other.deleteBuffers;
+    if (QOpenGLContext* context = other.bufferContext.context())
+        bufferContext.attach(context, [this] { delete_buffers(); });
 
-    other.buffersBuilt = 0;
-    other.vertexBuffer = 0;
-    other.indexBuffer = 0;
+    other.bufferContext.detach();
+    other.forget_buffers();
     other.numverts = 0;
     other.numfaces = 0;
-    other.builtVerts = 0;
-    other.builtIndices = 0;
-    other.bufferContext = nullptr;
     other.vertices.clear();
     other.normals.clear();
     other.colours.clear();
@@ -80,22 +78,30 @@ void Mesh::move_from(Mesh& other) noexcept
     other.faces.clear();
 }
 
-void Mesh::release_buffers()
+void Mesh::delete_buffers()
 {
-    const bool canDelete = glLoader && glLoader->glDeleteBuffersARB && bufferContext &&
-                           QOpenGLContext::currentContext() == bufferContext.data();
-    if (canDelete) {
+    if (deleteBuffers) {
         if (vertexBuffer)
-            glLoader->glDeleteBuffersARB(1, &vertexBuffer);
+            deleteBuffers(1, &vertexBuffer);
         if (indexBuffer)
-            glLoader->glDeleteBuffersARB(1, &indexBuffer);
+            deleteBuffers(1, &indexBuffer);
     }
+    forget_buffers();
+}
+
+void Mesh::forget_buffers()
+{
     vertexBuffer = 0;
     indexBuffer = 0;
     buffersBuilt = 0;
     builtVerts = 0;
     builtIndices = 0;
-    bufferContext = nullptr;
+}
+
+void Mesh::release_buffers()
+{
+    bufferContext.release([this] { delete_buffers(); });
+    forget_buffers();
 }
 
 void Mesh::clear()
@@ -397,7 +403,8 @@ void Mesh::build_buffers()
     const GLsizeiptrARB indexBytes = GLsizeiptrARB(indices.size() * sizeof(std::uint32_t));
 
     buffersBuilt = 1;
-    bufferContext = QOpenGLContext::currentContext();
+    deleteBuffers = gl->glDeleteBuffersARB;
+    bufferContext.attach([this] { delete_buffers(); });
     gl->glGenBuffersARB(1, &vertexBuffer);
     gl->glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     gl->glBufferDataARB(GL_ARRAY_BUFFER_ARB, vertexBytes, nullptr, GL_STATIC_DRAW_ARB);

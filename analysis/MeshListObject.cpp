@@ -167,7 +167,8 @@ MeshListObject::MeshListObject() = default;
 
 MeshListObject::~MeshListObject()
 {
-    // The context may be gone by now: make no GL call, the buffers go with it.
+    // The loader may be gone by now; each mesh deletes its buffers in its
+    // own context, if that still exists.
     glLoader = nullptr;
     for (Mesh& m : meshes)
         m.glLoader = nullptr;
@@ -201,6 +202,12 @@ void MeshListObject::build(Mesh& mesh)
     mesh.glLoader = glLoader;
     if (glLoader)
         mesh.build_buffers();
+}
+
+void MeshListObject::build_buffers()
+{
+    for (std::size_t i = 0; i < names.size() && i < meshes.size(); ++i)
+        build(meshes[i]);
 }
 
 void MeshListObject::add(const QString& name, const Vector& colour, int q, int value, float size, float sigma, int c)

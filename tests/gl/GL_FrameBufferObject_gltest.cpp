@@ -5,10 +5,13 @@
 #include "GlTestContext.h"
 
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,4 +197,37 @@ TEST_F(GlFrameBufferObject, ReleasesItsNamesAfterItsLoaderIsGone)
     }
     EXPECT_EQ(ext.glIsFramebufferEXT(framebuffer), GLboolean(GL_FALSE));
     EXPECT_EQ(ext.glIsRenderbufferEXT(depth), GLboolean(GL_FALSE));
+}
+
+// Qt's own framebuffer in a second context may carry the same names as a
+// target made in the first: re-creating the target there must not delete them.
+TEST_F(GlFrameBufferObject, RecreatedInAnotherContextItLeavesThatContextsFramebuffersAlone)
+{
+    GlTestContext& first = gl;
+    target.create(8, 8);
+    const GLuint oldName = target.framebuffer;
+    QOpenGLFunctions* firstGl = first.context.functions();
+    ASSERT_TRUE(firstGl->glIsFramebuffer(oldName));
+
+    auto second = std::make_unique<GlTestContext>();
+    ASSERT_TRUE(second->ok);
+    std::vector<std::unique_ptr<QOpenGLFramebufferObject>> qtTargets;
+    while (qtTargets.empty() || qtTargets.back()->handle() < oldName)
+        qtTargets.push_back(std::make_unique<QOpenGLFramebufferObject>(4, 4));
+    QOpenGLFunctions* f = second->context.functions();
+    ASSERT_TRUE(f->glIsFramebuffer(oldName));
+
+    target.create(8, 8);
+    for (const auto& qt : qtTargets)
+        EXPECT_TRUE(f->glIsFramebuffer(qt->handle())) << qt->handle();
+    EXPECT_TRUE(f->glIsFramebuffer(target.framebuffer));
+    qtTargets.clear();
+    second->context.doneCurrent();
+
+    ASSERT_TRUE(first.context.makeCurrent(&first.surface));
+    EXPECT_FALSE(firstGl->glIsFramebuffer(oldName)) << "the old name went in its own context";
+    // The second context goes first: the target forgets its names with it.
+    second.reset();
+    EXPECT_EQ(target.framebuffer, 0u);
+    EXPECT_EQ(target.depthRenderbuffer, 0u);
 }
