@@ -1,5 +1,7 @@
 #include "Mesh.h"
 
+#include "NumberText.h"
+
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <algorithm>
@@ -217,8 +219,8 @@ bool Mesh::load_obj(const char* path)
         if (piece[0] == 'f') {
             long long v[9];
             for (int f = 0; f < 5; ++f) {
-                const int got = std::sscanf(piece, faceFormats[f], &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                                            &v[7], &v[8]);
+                const int got = NumberText::scan(piece, faceFormats[f],
+                                                 {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]});
                 if (got == faceFields[f]) {
                     const int s = faceStride[f];
                     rawFaces.push_back({v[0], v[s], v[2 * s]});
@@ -227,7 +229,7 @@ bool Mesh::load_obj(const char* path)
             }
         } else if (piece[0] == 'v') {
             float x, y, z;
-            if (std::sscanf(piece, "v %f %f %f", &x, &y, &z) == 3)
+            if (NumberText::scan(piece, "v %f %f %f", {&x, &y, &z}) == 3)
                 positions.emplace_back(x, y, z);
         }
     }
