@@ -2,7 +2,9 @@
 // whatever framebuffer was bound before it (the widget's own, inside Qt).
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -14,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 GLuint boundFramebuffer()
 {
@@ -36,7 +32,7 @@ protected:
         ASSERT_TRUE(gl.ok) << "no OpenGL context";
         testing::internal::CaptureStdout();
         ext.load_GLextension();
-        captured();
+        capturedStdout();
         ASSERT_EQ(ext.framebufferSupported, 1);
         target.ext = &ext;
     }
@@ -78,7 +74,7 @@ TEST_F(GlFrameBufferObject, DrawsIntoItsTextureAndReturnsToTheWidgetsFramebuffer
     EXPECT_EQ(boundFramebuffer(), target.framebuffer);
     testing::internal::CaptureStdout();
     target.attachTexture(tex);
-    EXPECT_EQ(captured(), "") << "complete with a colour texture and the depth buffer";
+    EXPECT_EQ(capturedStdout(), "") << "complete with a colour texture and the depth buffer";
 
     glViewport(0, 0, 16, 16);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -101,10 +97,8 @@ TEST_F(GlFrameBufferObject, DrawsIntoItsTextureAndReturnsToTheWidgetsFramebuffer
     glEnd();
     glDisable(GL_DEPTH_TEST);
 
-    unsigned char left[4] = {0, 0, 0, 0};
-    unsigned char right[4] = {0, 0, 0, 0};
-    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
-    glReadPixels(13, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+    const Rgba left = pixelAt(2, 8);
+    const Rgba right = pixelAt(13, 8);
     EXPECT_EQ(left[0], 255);
     EXPECT_EQ(left[2], 0);
     EXPECT_EQ(right[0], 0);
@@ -156,7 +150,7 @@ TEST_F(GlFrameBufferObject, BindingATargetNeverCreatedReportsAndLeavesTheBinding
     ASSERT_TRUE(widget.bind());
     testing::internal::CaptureStdout();
     target.bind();
-    EXPECT_EQ(captured(), "Invalid GL_FrameBufferObject index\n");
+    EXPECT_EQ(capturedStdout(), "Invalid GL_FrameBufferObject index\n");
     EXPECT_EQ(boundFramebuffer(), widget.handle());
     target.unbind();
     EXPECT_EQ(boundFramebuffer(), widget.handle());
@@ -170,7 +164,7 @@ TEST_F(GlFrameBufferObject, AnIncompleteTargetIsReported)
     target.bind();
     testing::internal::CaptureStdout();
     target.attachTexture(small); // a colour texture with no image
-    std::string out = captured();
+    std::string out = capturedStdout();
     target.unbind();
     EXPECT_EQ(out.rfind("Error!  GL_FrameBufferObject", 0), 0u) << out;
     glDeleteTextures(1, &small);
@@ -183,7 +177,7 @@ TEST_F(GlFrameBufferObject, ReleasesItsNamesAfterItsLoaderIsGone)
     GL_Ext_Loader loader;
     testing::internal::CaptureStdout();
     loader.load_GLextension();
-    captured();
+    capturedStdout();
     GLuint framebuffer = 0;
     GLuint depth = 0;
     {

@@ -4,6 +4,7 @@
 // own framebuffer alone.
 #include "VolumeRenderer.h"
 
+#include "ConsoleCapture.h"
 #include "VolumeData.h"
 
 #include <QOffscreenSurface>
@@ -42,15 +43,15 @@ public:
 
     void initializeGL() override
     {
-        testing::internal::CaptureStdout();
-        renderer.initializeGL();
-        if (renderer.meshList.names.empty()) {
-            Mesh& m = renderer.meshList.new_mesh();
-            m.set_data({Vector(0.1f, 0, -0.9f), Vector(0.9f, 0, -0.9f), Vector(0.1f, 0, 0.9f)}, {{0, 1, 2}});
-            m.vertex_normals();
-            renderer.meshList.add("surface", Vector(1, 1, 1), 100, 50, 1, 1, 0);
-        }
-        output += testing::internal::GetCapturedStdout();
+        output += printedBy([&] {
+            renderer.initializeGL();
+            if (renderer.meshList.names.empty()) {
+                Mesh& m = renderer.meshList.new_mesh();
+                m.set_data({Vector(0.1f, 0, -0.9f), Vector(0.9f, 0, -0.9f), Vector(0.1f, 0, 0.9f)}, {{0, 1, 2}});
+                m.vertex_normals();
+                renderer.meshList.add("surface", Vector(1, 1, 1), 100, 50, 1, 1, 0);
+            }
+        });
         contexts.push_back(context());
         qtFramebuffers.push_back(defaultFramebufferObject());
     }
@@ -180,12 +181,12 @@ TEST(RendererContextChange, DestructionDeletesNamesOnlyInTheirOwnContext)
     QOpenGLContext own, other;
     ASSERT_TRUE(makeContext(own, ownSurface));
     auto r = std::make_unique<VolumeRenderer>();
-    testing::internal::CaptureStdout();
-    r->initializeGL();
-    Mesh& m = r->meshList.new_mesh();
-    m.set_data({Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 0, 1)}, {{0, 1, 2}});
-    r->meshList.add("surface", Vector(1, 1, 1), 100, 50, 1, 1, 0);
-    testing::internal::GetCapturedStdout();
+    printedBy([&] {
+        r->initializeGL();
+        Mesh& m = r->meshList.new_mesh();
+        m.set_data({Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 0, 1)}, {{0, 1, 2}});
+        r->meshList.add("surface", Vector(1, 1, 1), 100, 50, 1, 1, 0);
+    });
     const GLuint target = r->fboFull.framebuffer;
     const GLuint texture = r->textureName(TEX_TARGET_FULL);
     const GLuint program = r->surfaceProgram.program;
