@@ -236,10 +236,15 @@ void VolumeRenderer::drawMeasurements()
             glEnd();
         }
     };
+    // In the fills' yellow: left to the colour of whatever was drawn before,
+    // a stored sphere after another stored measurement would take the
+    // background colour and vanish.
     auto drawSphereOf = [&](const std::vector<Vector>& points, const std::vector<Vector>& normals) {
         Vector centre, radii;
-        if (measureSphere(points, normals, centre, radii))
+        if (measureSphere(points, normals, centre, radii)) {
+            glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
             drawSphere(centre, radii, 16, GL_LINE_LOOP);
+        }
     };
 
     glPushMatrix();
