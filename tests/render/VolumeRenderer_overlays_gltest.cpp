@@ -8,6 +8,7 @@
 #include "GlTestContext.h"
 #include "MeasureDrawMode.h"
 #include "PixelReadback.h"
+#include "RendererTestUtil.h"
 #include "VolumeData.h"
 
 #include <QOpenGLFramebufferObject>
@@ -616,4 +617,97 @@ TEST_F(Overlays, TheCursorAxesAndGizmoRestoreWhatTheyChange)
     EXPECT_EQ(depth, 1);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The overlays inside whole frames: drawn into the off-screen target in
+// volume space (box, sections) or into the window after it (axes).
+namespace {
+
+class OverlayFrames : public RendererTestUtil::RendererFixture
+{
+protected:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        makeWindow(128, 128);
+        r->resize(128, 128);
+        RendererTestUtil::fillCoded(*volume, 8, 8, 8);
+        volume->maxRes = 256; // the target's +-256 box: the box corners +-128 span its middle half
+        r->userBackground = QColor(0, 0, 0);
+        r->setBlendMode(BLEND_ALPHA);
+        r->boxColour = QColor(255, 0, 0);
+        r->postprocessOn = 0;
+    }
+
+    void frame()
+    {
+        RendererTestUtil::console([this] { r->render(0); });
+    }
+
+    // Pixels of the full-quality target (256 x 256) or of the window region
+    // [x0, x1) x [y0, y1) whose channel c is above 100.
+    int litInTarget(int c, int x0, int x1, int y0, int y1)
+    {
+        std::vector<unsigned char> px(256 * 256 * 4);
+        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return count(px, 256, c, x0, x1, y0, y1);
+    }
+
+    int litInWindow(int c, int x0, int x1, int y0, int y1)
+    {
+        std::vector<unsigned char> px(128 * 128 * 4);
+        glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return count(px, 128, c, x0, x1, y0, y1);
+    }
+
+    static int count(const std::vector<unsigned char>& px, int width, int c, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += px[size_t((y * width + x) * 4 + c)] > 100;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayFrames, TheBoxAndSectionsAreDrawnIntoTheTargetWhenTheirTogglesAreOn)
+{
+    frame();
+    EXPECT_EQ(litInTarget(0, 0, 256, 0, 256), 0) << "nothing is on";
+
+    r->boxVisible = 1;
+    r->sectionMode = SECTIONS_OUTLINE;
+    r->sectionX = 4; // x = 0 in an 8-voxel volume
+    r->sectionY = 2; // y = (2 / 8 - 0.5) * 256 = -64
+    frame();
+    EXPECT_GT(litInTarget(0, 60, 68, 100, 156), 20) << "the box's left edge at x = -128";
+    EXPECT_EQ(litInTarget(0, 100, 120, 150, 170), 0) << "inside the box";
+    EXPECT_GT(litInTarget(2, 126, 130, 150, 170), 10) << "the blue section through x = 0";
+    EXPECT_GT(litInTarget(0, 80, 120, 94, 98), 10) << "the red section at y = -64, row 96";
+    // The target is shown over the window's width.
+    EXPECT_GT(litInWindow(0, 28, 36, 50, 78), 5);
+
+    r->boxVisible = 0;
+    r->sectionMode = SECTIONS_OFF;
+    frame();
+    EXPECT_EQ(litInTarget(0, 0, 256, 0, 256), 0);
+    EXPECT_EQ(litInTarget(2, 0, 256, 0, 256), 0);
+}
+
+TEST_F(OverlayFrames, TheAxesAreDrawnNearTheWindowsTopRightCornerAfterTheImage)
+{
+    r->axesVisible = 1;
+    frame();
+    EXPECT_GT(litInWindow(0, 112, 128, 112, 128), 0) << "red x axis";
+    EXPECT_GT(litInWindow(1, 112, 128, 112, 128), 0) << "green y axis";
+    EXPECT_EQ(litInWindow(0, 0, 100, 0, 100), 0);
+    r->axesVisible = 0;
+    frame();
+    EXPECT_EQ(litInWindow(0, 112, 128, 112, 128), 0);
 }
