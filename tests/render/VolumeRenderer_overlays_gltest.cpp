@@ -607,7 +607,13 @@ TEST_F(Overlays, TheCursorAxesAndGizmoRestoreWhatTheyChange)
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
 
-    r->drawLight(Vector(0, 0, 0), Vector(0, 0, -1));
+    // The gizmo: a red point at the light, a yellow line 100 along its direction, a black cone.
+    clear(128, 128, 128);
+    r->drawLight(Vector(-60, -60, 0), Vector(1, 0, 0));
+    EXPECT_TRUE(at(-60, -61.8).near(red)) << "below the line drawn over it: " << at(-60, -61.8);
+    EXPECT_TRUE(at(-10, -60).near(yellow) || at(-10, -60.5).near(yellow) || at(-10, -59.5).near(yellow))
+        << at(-10, -60);
+    EXPECT_TRUE(at(50, -60).near(Rgba{128, 128, 128, 255}, 1)) << "the line ends after 100";
     r->drawAxes();
     float line = 0;
     glGetFloatv(GL_LINE_WIDTH, &line);
