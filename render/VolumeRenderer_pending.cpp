@@ -12,14 +12,3 @@ void VolumeRenderer::render3DTexture() {}
 void VolumeRenderer::render3DSinglePass() {}
 void VolumeRenderer::renderBricks() {}
 void VolumeRenderer::render2DTrilinear() {}
-
-void VolumeRenderer::drawLight(Vector, Vector) {}
-void VolumeRenderer::drawSections(int) {}
-void VolumeRenderer::drawBox() {}
-void VolumeRenderer::drawClipPlaneBacks() {}
-void VolumeRenderer::drawMeasurements() {}
-void VolumeRenderer::drawCursor() {}
-void VolumeRenderer::drawCellNeighbours() {}
-void VolumeRenderer::drawSurfaces() {}
-void VolumeRenderer::drawClipPlanes() {}
-void VolumeRenderer::drawAxes() {}
