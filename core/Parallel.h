@@ -67,7 +67,8 @@ template <class T>
 class PerWorker
 {
 public:
-    explicit PerWorker(const T& init = T()) : items(static_cast<std::size_t>(threadCount()), init) {}
+    PerWorker() : items(static_cast<std::size_t>(threadCount())) {}
+    explicit PerWorker(const T& init) : items(static_cast<std::size_t>(threadCount()), init) {}
     T& local() { return items[static_cast<std::size_t>(workerIndex())]; }
     typename std::vector<T>::iterator begin() { return items.begin(); }
     typename std::vector<T>::iterator end() { return items.end(); }
