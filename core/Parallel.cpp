@@ -15,13 +15,10 @@
 
 // oneTBB is not built with ThreadSanitizer, which then cannot see that a
 // piece starts after the call that hands it out and ends before the call
-// returns: tell it.
-#if defined(__SANITIZE_THREAD__)
+// returns: tell it. (The ThreadSanitizer build compiles this file without
+// instrumentation and defines KV_TSAN_ANNOTATE.)
+#ifdef KV_TSAN_ANNOTATE
 #define KV_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KV_TSAN 1
-#endif
 #endif
 #ifdef KV_TSAN
 extern "C" void __tsan_acquire(void* addr);
@@ -132,6 +129,10 @@ int workerIndex()
 
 namespace detail {
 
+namespace {
+char slotHandover[1025];
+} // namespace
+
 void runPieces(std::int64_t count, void (*task)(void*, std::int64_t), void* context)
 {
     if (count <= 0)
@@ -148,9 +149,14 @@ void runPieces(std::int64_t count, void (*task)(void*, std::int64_t), void* cont
         oneapi::tbb::parallel_for(
             oneapi::tbb::blocked_range<std::int64_t>(0, count, 1),
             [&](const oneapi::tbb::blocked_range<std::int64_t>& r) {
+                // A worker slot passes from thread to thread inside the
+                // scheduler; so does whatever PerWorker keeps in it.
+                char* slot = &slotHandover[workerIndex()];
                 KV_HAPPENS_AFTER(&handOut);
+                KV_HAPPENS_AFTER(slot);
                 for (std::int64_t k = r.begin(); k < r.end(); ++k)
                     task(context, k);
+                KV_HAPPENS_BEFORE(slot);
                 KV_HAPPENS_BEFORE(&handBack);
             },
             oneapi::tbb::simple_partitioner());
