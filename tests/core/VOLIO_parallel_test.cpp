@@ -1,7 +1,8 @@
 // Every load road, channel mode and a resampling case, loaded serially and
 // on several threads in one process: the volumes, histograms, 16-bit
 // slices, flags, messages, progress values and console lines must be the
-// same byte for byte, also when the load is cancelled at step k.
+// same byte for byte (console lines on stdout and stderr included), also
+// when the load is cancelled at step k.
 #include "ConsoleCapture.h"
 #include "Parallel.h"
 #include "TiffTestUtil.h"
@@ -232,16 +233,15 @@ protected:
         auto run = [&](int m) { return c.road == RAW ? loader.load_RAW(what, m) : loader.load_PNG(what, m); };
         if (mode == CHANNEL_G || mode == CHANNEL_B) {
             RecordingFeedback base;
-            ConsoleCapture quiet;
-            run(CHANNEL_R);
+            errorsBy([&] { printedBy([&] { run(CHANNEL_R); }); });
         }
         RecordingFeedback recording;
         if (cancelAt >= 0)
             recording.cancelAt(cancelAt, operation);
-        ConsoleCapture console;
-        const bool loaded = run(mode);
-        std::string text = console.text();
-        return snapshot(loaded, v, loader, recording, std::move(text));
+        bool loaded = false;
+        std::string out;
+        const std::string err = errorsBy([&] { out = printedBy([&] { loaded = run(mode); }); });
+        return snapshot(loaded, v, loader, recording, out + err);
     }
 };
 
