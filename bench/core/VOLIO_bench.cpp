@@ -2,8 +2,11 @@
 // measured in one run on generated data, and the two whole-volume passes.
 // Every benchmark checks the checksum of what it produced against one
 // computed from the generator, so a faster loader is shown to give the same
-// volume. The ratios are printed after the run; the exit code is 1 when a
-// loader misses its figure or a checksum differs.
+// volume. The ratios are printed after the run, with the floors that probes
+// doing only the unavoidable work (parallel reads and decodes, first writes
+// to fresh memory) allow; the exit code is 1 when a figure is missed or a
+// checksum differs. KESTRAVA_THREADS limits the threads.
+#include "Parallel.h"
 #include "VOLIO.h"
 #include "VolumeData.h"
 
@@ -21,6 +24,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +95,28 @@ struct Silence
     }
     int saved;
 };
+
+// AnonHugePages of the mapping that holds p, in KiB (-1 when not found):
+// shows whether a fresh buffer is backed by huge pages.
+long hugePagesKb(const void* p)
+{
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    const unsigned long a = reinterpret_cast<unsigned long>(p);
+    bool inside = false;
+    while (std::getline(in, line)) {
+        unsigned long lo = 0, hi = 0;
+        char dash = 0;
+        if (std::sscanf(line.c_str(), "%lx%c%lx", &lo, &dash, &hi) == 3 && dash == '-') {
+            inside = a >= lo && a < hi;
+            continue;
+        }
+        long kb = 0;
+        if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1)
+            return kb;
+    }
+    return -1;
+}
 
 // --- generated data ------------------------------------------------------------
 
@@ -262,6 +289,30 @@ void BM_PlainRead_RAW(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(d.rawBytes) * state.iterations());
 }
 
+// The floor of a parallel load: the same file read by offset, slice by
+// slice on every core, into a fresh buffer from the same allocator.
+void BM_ParallelRead_RAW(benchmark::State& state)
+{
+    Data& d = data();
+    const QByteArray path = QFile::encodeName(d.dir.path() + "/vol.raw");
+    const std::size_t slice = d.rawBytes / kRaw;
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        unsigned char* buffer = VolumeData::allocateBuffer(d.rawBytes);
+        const int fd = open(path.constData(), O_RDONLY);
+        sum += Parallel::reduce(0, kRaw, 1, std::uint64_t(0), [&](std::uint64_t& got, std::int64_t b, std::int64_t e) {
+            for (std::int64_t z = b; z < e; ++z)
+                got += std::uint64_t(pread(fd, buffer + std::size_t(z) * slice, slice, off_t(z) * off_t(slice)));
+        }, [](std::uint64_t& total, std::uint64_t part) { total += part; });
+        close(fd);
+        benchmark::DoNotOptimize(buffer);
+        VolumeData::releaseBuffer(buffer);
+    }
+    if (sum != d.rawBytes * state.iterations())
+        state.SkipWithError("short read");
+    state.SetBytesProcessed(std::int64_t(d.rawBytes) * state.iterations());
+}
+
 void BM_LoadRAW(benchmark::State& state)
 {
     Data& d = data();
@@ -291,6 +342,24 @@ void BM_DecodePNG(benchmark::State& state)
     state.SetItemsProcessed(pixels);
 }
 
+// The floor of a parallel stack load: only the decoding, on every core.
+void BM_DecodePNGParallel(benchmark::State& state)
+{
+    Data& d = data();
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+        pixels += Parallel::reduce(0, kFiles, 1, std::int64_t(0), [&](std::int64_t& n, std::int64_t b, std::int64_t e) {
+            for (std::int64_t i = b; i < e; ++i) {
+                QImageReader reader(d.pngFiles[std::size_t(i)], "PNG");
+                const QImage image = reader.read();
+                n += std::int64_t(image.width()) * image.height();
+            }
+        }, [](std::int64_t& total, std::int64_t part) { total += part; });
+    if (pixels != std::int64_t(kSlice) * kSlice * kFiles * state.iterations())
+        state.SkipWithError("decode failed");
+    state.SetItemsProcessed(pixels);
+}
+
 void BM_LoadPNGStack(benchmark::State& state)
 {
     Data& d = data();
@@ -305,20 +374,41 @@ void BM_LoadPNGStack(benchmark::State& state)
 
 // --- TIFF --------------------------------------------------------------------------------
 
+unsigned decodeTiff(const QString& file, std::vector<unsigned char>& rows)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    const tmsize_t s = TIFFScanlineSize(tif);
+    rows.resize(std::size_t(s) * kSlice);
+    for (int y = 0; y < kSlice; ++y)
+        TIFFReadScanline(tif, rows.data() + std::size_t(y) * s, std::uint32_t(y), 0);
+    TIFFClose(tif);
+    return rows[1000];
+}
+
 void decodeTiffs(benchmark::State& state, const std::vector<QString>& files)
 {
     std::vector<unsigned char> rows;
     std::uint64_t sum = 0;
     for (auto _ : state)
-        for (const QString& file : files) {
-            TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
-            const tmsize_t s = TIFFScanlineSize(tif);
-            rows.resize(std::size_t(s) * kSlice);
-            for (int y = 0; y < kSlice; ++y)
-                TIFFReadScanline(tif, rows.data() + std::size_t(y) * s, std::uint32_t(y), 0);
-            TIFFClose(tif);
-            sum += rows[1000];
-        }
+        for (const QString& file : files)
+            sum += decodeTiff(file, rows);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(std::int64_t(kSlice) * kSlice * kFiles * state.iterations());
+}
+
+// The floor of a parallel load: the bare decode on every core, one row
+// buffer per worker.
+void decodeTiffsParallel(benchmark::State& state, const std::vector<QString>& files)
+{
+    Parallel::PerWorker<std::vector<unsigned char>> rows;
+    std::uint64_t sum = 0;
+    for (auto _ : state)
+        sum += Parallel::reduce(0, std::int64_t(files.size()), 1, std::uint64_t(0),
+                                [&](std::uint64_t& s, std::int64_t b, std::int64_t e) {
+                                    for (std::int64_t i = b; i < e; ++i)
+                                        s += decodeTiff(files[std::size_t(i)], rows.local());
+                                },
+                                [](std::uint64_t& total, std::uint64_t part) { total += part; });
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(std::int64_t(kSlice) * kSlice * kFiles * state.iterations());
 }
@@ -332,6 +422,10 @@ void loadTiffs(benchmark::State& state, const QString& stack, const char* name)
         l.io.load_PNG(stack, CHANNEL_RGBA);
     }
     check(state, name, volumeChecksum(*l.volume), d.tiffSum);
+    // Whether the fresh voxel and 16-bit buffers got huge pages.
+    state.counters["voxelsHugeMiB"] = double(hugePagesKb(l.volume->voxels)) / 1024.0;
+    if (l.volume->slices16)
+        state.counters["slices16HugeMiB"] = double(hugePagesKb(l.volume->slices16[0])) / 1024.0;
     state.SetItemsProcessed(std::int64_t(kSlice) * kSlice * kFiles * state.iterations());
 }
 
@@ -343,6 +437,16 @@ void BM_DecodeTIFF16(benchmark::State& state)
 void BM_LoadTIFF16Stack(benchmark::State& state)
 {
     loadTiffs(state, data().tiffStack, "BM_LoadTIFF16Stack");
+}
+
+void BM_DecodeTIFF16Parallel(benchmark::State& state)
+{
+    decodeTiffsParallel(state, data().tiffFiles);
+}
+
+void BM_DecodeTIFF16LZWParallel(benchmark::State& state)
+{
+    decodeTiffsParallel(state, data().lzwFiles);
 }
 
 void BM_DecodeTIFF16LZW(benchmark::State& state)
@@ -413,6 +517,49 @@ void BM_ResizeVolume(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(512) * 512 * 512 * 3 * state.iterations());
 }
 
+void BM_ResizeVolumeOneThread(benchmark::State& state)
+{
+    const int previous = Parallel::limitThreads(1);
+    BM_ResizeVolume(state);
+    Parallel::limitThreads(previous);
+}
+
+// First writes to a fresh buffer of the size a 512^2 x 100 16-bit TIFF load
+// writes (voxels and 16-bit slices): the page faults alone, from one
+// thread and from every core, with the huge pages the mapping got.
+void firstWrites(benchmark::State& state, bool parallel)
+{
+    const std::size_t bytes = std::size_t(168) << 20;
+    constexpr std::size_t piece = std::size_t(2) << 20;
+    long huge = 0;
+    for (auto _ : state) {
+        unsigned char* b = VolumeData::allocateBuffer(bytes);
+        if (parallel)
+            Parallel::forRange(0, std::int64_t(bytes / piece), 1, [&](std::int64_t p0, std::int64_t p1) {
+                std::memset(b + std::size_t(p0) * piece, 1, std::size_t(p1 - p0) * piece);
+            });
+        else
+            std::memset(b, 1, bytes);
+        benchmark::DoNotOptimize(b);
+        state.PauseTiming();
+        huge = hugePagesKb(b);
+        VolumeData::releaseBuffer(b);
+        state.ResumeTiming();
+    }
+    state.counters["hugeMiB"] = double(huge) / 1024.0;
+    state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
+}
+
+void BM_FirstWrite(benchmark::State& state)
+{
+    firstWrites(state, false);
+}
+
+void BM_FirstWriteParallel(benchmark::State& state)
+{
+    firstWrites(state, true);
+}
+
 void BM_ClearBorder(benchmark::State& state)
 {
     Loaded l;
@@ -437,14 +584,21 @@ void BM_ClearBorder(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainRead_RAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_ParallelRead_RAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_LoadRAW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_DecodePNG)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DecodePNGParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_LoadPNGStack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_DecodeTIFF16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_DecodeTIFF16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_LoadTIFF16Stack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_DecodeTIFF16LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_DecodeTIFF16LZWParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_LoadTIFF16StackLZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_ResizeVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_ResizeVolumeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_FirstWriteParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_ClearBorder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
 // Keeps the best real time per iteration of each benchmark over its
@@ -487,14 +641,25 @@ int main(int argc, char** argv)
         const double r = atMost ? a->second / b->second : b->second / a->second;
         const bool met = atMost ? r <= limit : r >= limit;
         ok &= met;
-        std::printf("%-44s %6.3f (%s %.2f) %s\n", what, r, atMost ? "at most" : "at least", limit,
+        std::printf("%-52s %6.3f (%s %.2f) %s\n", what, r, atMost ? "at most" : "at least", limit,
                     met ? "ok" : "MISSED");
     };
-    std::printf("\n");
-    ratio("load_RAW throughput / plain read", "BM_LoadRAW", "BM_PlainRead_RAW", 0.5, false);
-    ratio("PNG stack load / bare decode", "BM_LoadPNGStack", "BM_DecodePNG", 1.3, true);
-    ratio("16-bit TIFF stack load / bare decode", "BM_LoadTIFF16Stack", "BM_DecodeTIFF16", 1.3, true);
-    ratio("16-bit LZW TIFF stack load / bare decode", "BM_LoadTIFF16StackLZW", "BM_DecodeTIFF16LZW", 1.3, true);
+    auto floor = [&](const char* what, const char* probe, const char* base) {
+        const auto a = reporter.seconds.find(probe), b = reporter.seconds.find(base);
+        if (a != reporter.seconds.end() && b != reporter.seconds.end())
+            std::printf("%-52s %6.3f (floor, probe)\n", what, a->second / b->second);
+    };
+    std::printf("\nOn %d threads:\n", Parallel::threadCount());
+    ratio("load_RAW throughput / plain read", "BM_LoadRAW", "BM_PlainRead_RAW", 0.7, false);
+    ratio("PNG stack load / bare decode", "BM_LoadPNGStack", "BM_DecodePNG", 0.5, true);
+    ratio("16-bit TIFF stack load / bare decode", "BM_LoadTIFF16Stack", "BM_DecodeTIFF16", 0.5, true);
+    ratio("16-bit LZW TIFF stack load / bare decode", "BM_LoadTIFF16StackLZW", "BM_DecodeTIFF16LZW", 0.5, true);
+    ratio("resize_volume speed over one thread", "BM_ResizeVolume", "BM_ResizeVolumeOneThread", 3.0, false);
+    floor("plain read / parallel read by offset (RAW floor)", "BM_PlainRead_RAW", "BM_ParallelRead_RAW");
+    floor("parallel decode / bare decode (PNG floor)", "BM_DecodePNGParallel", "BM_DecodePNG");
+    floor("parallel decode / bare decode (16-bit TIFF floor)", "BM_DecodeTIFF16Parallel", "BM_DecodeTIFF16");
+    floor("parallel decode / bare decode (LZW TIFF floor)", "BM_DecodeTIFF16LZWParallel", "BM_DecodeTIFF16LZW");
+    floor("first writes, every core / one thread (time)", "BM_FirstWriteParallel", "BM_FirstWrite");
     for (const auto& f : failures)
         std::printf("%s: %s\n", f.first.c_str(), f.second.c_str());
     benchmark::Shutdown();

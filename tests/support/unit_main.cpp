@@ -12,6 +12,20 @@
 
 int main(int argc, char** argv)
 {
+    // --setenv=NAME=VALUE arguments (from CTest) set variables before anything reads them.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        char* name = argv[i];
+        char* value = std::strncmp(name, "--setenv=", 9) == 0 ? std::strchr(name + 9, '=') : nullptr;
+        if (!value) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        *value = '\0';
+        setenv(name + 9, value + 1, 1);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     ::testing::InitGoogleTest(&argc, argv);
     const char* locale = std::getenv("KESTRAVA_TEST_LOCALE");
     if (!locale || !*locale)
