@@ -201,15 +201,15 @@ void QtGLObjectWindow::copySlice(int plane, int index)
     const int w = v.width, h = v.height, d = v.depth;
     if (w == 1 || h == 1 || d == 1 || !v.voxels)
         return;
-    const int count = plane == 0 ? d : (plane == 1 ? h : w);
-    if (index < 0 || index >= count)
-        return;
     if (w != builtWidth || h != builtHeight || d != builtDepth) {
         // The volume changed size since the buffers were made: copying with
         // the new sizes would run past them.
         createSliceFrames();
         return;
     }
+    const int count = plane == 0 ? d : (plane == 1 ? h : w);
+    if (index < 0 || index >= count)
+        return;
 
     VolumeRenderer& r = glWidget->renderer;
     QtSliceFrame* frames[3] = {xyFrame, xzFrame, yzFrame};
