@@ -68,6 +68,14 @@ enum StereoMode {
     STEREO_RED_CYAN = 3,
 };
 
+// Section-plane overlay (member sectionMode).
+enum SectionMode {
+    SECTIONS_OFF = 0,
+    SECTIONS_OUTLINE = 1,
+    SECTIONS_TEXTURED = 2,
+    SECTIONS_TEXTURED_ALPHA = 3, // texels of alpha 0 dropped
+};
+
 // The renderer's fixed texture ids. Qt creates texture names of its own in
 // the view's context, so each id stands for a generated name: bind
 // textureName(id), never the id itself.
@@ -168,6 +176,25 @@ public:
 
     // The generated texture name of a TextureId (0 before initializeGL).
     GLuint textureName(int id) const;
+
+    // Overlays (VolumeRenderer_overlays.cpp). Those of volume space draw in
+    // the frame's modelview times the trackball transform; drawLight before
+    // the rotation, drawAxes in the window's projection and drawScaleBar in
+    // the caller's (an orthographic box of +-maxRes, identity modelview).
+    void drawSections(int mode);
+    void drawBox();
+    void drawClipPlaneBacks();
+    void drawMeasurements();
+    void drawCursor();
+    void drawCellNeighbours();
+    void drawSurfaces();
+    void drawLight(Vector position, Vector direction);
+    void drawClipPlanes();
+    void drawClipCap(int plane, GLenum primitive, int channel, int unit);
+    void drawAxes();
+    void drawSphere(Vector centre, Vector radii, int bands, GLenum primitive);
+    // Also writes scaleBarLabel and its window position, which the view draws.
+    void drawScaleBar();
 
     // --- members, in their declared order ---
 
