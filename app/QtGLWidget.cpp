@@ -1,5 +1,6 @@
 #include "QtGLWidget.h"
 
+#include "PainterStateGuard.h"
 #include "ViewLogic.h"
 
 #include <QDragEnterEvent>
@@ -7,8 +8,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
@@ -112,25 +111,16 @@ void QtGLWidget::drawOverlayTexts()
         return;
     // QPainter's GL engine changes state the renderer set once at
     // initialisation (blending, depth test, lights, bindings): keep it.
-    QOpenGLFunctions* f = context()->functions();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    f->glUseProgram(0);
-    {
-        QPainter painter(this);
-        painter.setFont(overlayFont);
-        QColor c = renderer.textColour.isValid() ? renderer.textColour : QColor(Qt::white);
-        painter.setPen(QColor(c.red(), c.green(), c.blue()));
-        if (renderer.fpsVisible)
-            painter.drawText(14, 28, ViewLogic::fpsText(renderer.frameTimer.fps));
-        if (renderer.scaleBarVisible)
-            painter.drawText(int(renderer.scaleBarLabelX), int(renderer.scaleBarLabelY), renderer.scaleBarLabel);
-    }
-    f->glUseProgram(0);
-    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glPopClientAttrib();
-    glPopAttrib();
+    PainterStateGuard guard;
+    QPainter painter(this);
+    painter.setFont(overlayFont);
+    QColor c = renderer.textColour.isValid() ? renderer.textColour : QColor(Qt::white);
+    painter.setPen(QColor(c.red(), c.green(), c.blue()));
+    if (renderer.fpsVisible)
+        painter.drawText(14, 28, ViewLogic::fpsText(renderer.frameTimer.fps));
+    if (renderer.scaleBarVisible)
+        painter.drawText(int(renderer.scaleBarLabelX), int(renderer.scaleBarLabelY), renderer.scaleBarLabel);
+    painter.end();
 }
 
 // --- redraw ---

@@ -467,3 +467,58 @@ TEST(ViewBeforeOpenGL, LightColoursSetBeforeTheFirstShowSurviveTheInitialisation
     EXPECT_FLOAT_EQ(diffuse[1], 0.6f);
     EXPECT_FLOAT_EQ(diffuse[2], 0.5f);
 }
+
+// The transfer-function slots with the real renderer behind them.
+TEST(ViewWithRenderer, TransferSlotsRebuildAndInvertTheTables)
+{
+    QtGLWidget view;
+    fillTestVolume(view.volumeData, 64, 32, 16);
+    view.resize(120, 100);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.glReady(); }));
+    VolumeRenderer& r = view.renderer;
+
+    // A red curve whose sample i reads as the value i / 2.
+    std::vector<Vector> curve(256);
+    for (int i = 0; i < 256; ++i)
+        curve[i] = Vector(float(i), 255.0f - float(i / 2), 0.0f);
+    view.hist_tfunc_slot(curve, 256.0f, 32.0f, 3, 0);
+    EXPECT_EQ(r.colourCurveLUT[200][0], 100);
+    EXPECT_EQ(r.colourLUT[200][0], 100);
+    EXPECT_EQ(r.colourLUT[200][1], 200) << "the green channel keeps its curve";
+
+    unsigned char before[256][3];
+    std::copy(&r.colourLUT[0][0], &r.colourLUT[0][0] + 768, &before[0][0]);
+    view.tfunc_invert_slot(1, 3);
+    EXPECT_EQ(r.colourLUT[200][0], 255 - before[200][0]) << "inverted once";
+    EXPECT_EQ(r.colourLUT[7][2], 255 - before[7][2]);
+    for (unsigned char flag : r.invert)
+        EXPECT_EQ(flag, 0);
+    std::copy(&r.colourLUT[0][0], &r.colourLUT[0][0] + 768, &before[0][0]);
+    view.tfunc_invert_slot(1, 1);
+    for (unsigned char flag : r.invert)
+        EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(std::equal(&before[0][0], &before[0][0] + 768, &r.colourLUT[0][0])) << "flags only";
+    view.tfunc_invert_slot(1, 0);
+    for (unsigned char flag : r.invert)
+        EXPECT_EQ(flag, 0);
+
+    view.tfunc_threshold_shader_slot(2, 10, 20);
+    for (int mode : {2, 6, 7, 8}) {
+        EXPECT_EQ(r.thresholdMin[mode - 1], 10) << mode;
+        EXPECT_EQ(r.thresholdMax[mode - 1], 20) << mode;
+    }
+    EXPECT_EQ(r.alphaLUT[21][0], 0);
+    view.tfunc_brightcontrast_shader_slot(4, 150, 90);
+    EXPECT_EQ(r.brightness[3], 150);
+    EXPECT_EQ(r.contrast[3], 90);
+    view.hist_reset_transfer_function_parameters_slot(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                      19, 20, 21, 22, 23, 24, true, false, false, false, false, true);
+    EXPECT_EQ(r.thresholdMin[2], 1);
+    EXPECT_EQ(r.thresholdMax[7], 12);
+    EXPECT_EQ(r.brightness[2], 13);
+    EXPECT_EQ(r.contrast[7], 24);
+    EXPECT_EQ(r.invert[2], 1);
+    EXPECT_EQ(r.invert[3], 0);
+    EXPECT_EQ(r.invert[7], 1);
+}
