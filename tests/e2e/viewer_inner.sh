@@ -15,11 +15,19 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 # The first of the four buttons is "RGBA".
 xdotool mousemove --sync $((X + WIDTH / 8)) $((Y + HEIGHT / 2)) click 1
-main=$(timeout 60 xdotool search --sync --onlyvisible --name "Kestrava Viewer v2.04" | tail -1)
 sleep 8
 "$grab" grab "$shot"
 rc=$?
-xdotool search --name "Kestrava Viewer v2.04" getwindowgeometry --shell "$main" > geometry.txt 2>/dev/null
+# The splash window has the same title but is gone by now; take the largest.
+best=0
+for w in $(xdotool search --onlyvisible --name "Kestrava Viewer v2.04"); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then
+    best=$((WIDTH * HEIGHT))
+    xdotool getwindowgeometry --shell "$w" > geometry.txt
+  fi
+done
+[ "$best" -gt 0 ] || rc=1
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit $rc
