@@ -52,8 +52,10 @@ QAction* makeAction(QMainWindow* w, const char* text, const char* shortcut, cons
     auto* a = new QAction(QString::fromLatin1(text), w);
     if (shortcut)
         a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-    if (icon)
+    if (icon) {
         a->setIcon(QIcon(QString::fromLatin1(icon)));
+        a->setProperty("iconFile", QString::fromLatin1(icon));
+    }
     a->setCheckable(toggle);
     a->setStatusTip(QString::fromLatin1(tip));
     return a;
@@ -63,6 +65,7 @@ QToolButton* makeButton(const char* icon, const char* text, bool toggle)
 {
     auto* b = new QToolButton();
     b->setIcon(QIcon(QString::fromLatin1(icon)));
+    b->setProperty("iconFile", QString::fromLatin1(icon)); // the path, for the control tables
     b->setText(QString::fromLatin1(text));
     b->setToolTip(QString::fromLatin1(text));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
