@@ -93,7 +93,6 @@ void matrix4_basis_change(float out[16], const Vector& a1, const Vector& a2, con
 
 Q_DECLARE_METATYPE(Vector)
 Q_DECLARE_METATYPE(std::vector<Vector>)
-Q_DECLARE_METATYPE(std::vector<bool>)
 
 // Registers Vector, std::vector<Vector> and std::vector<bool> (also under the
 // names "vector<Vector>" and "vector<bool>" that signal signatures use) so

@@ -15,8 +15,10 @@ QtEditorDialogue::QtEditorDialogue(QWidget* parent, const char* name, bool modal
     tabWidget = new QTabWidget(this);
     auto* buttons = new QDialogButtonBox(this);
     closeButton = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    connect(closeButton, &QPushButton::clicked, this, &QtEditorDialogue::cancelButtonPressed);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        emit cancelButtonPressed();
+        reject(); // hides; the editor lives on
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabWidget);
