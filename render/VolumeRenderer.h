@@ -21,6 +21,7 @@
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
 #include "GL_ShaderObj.h"
+#include "HistogramSink.h"
 
 #include "Camera.h"
 #include "MeshListObject.h"
@@ -36,7 +37,6 @@
 #include <vector>
 
 class Progress;
-class QtTransferFunctionEditorDialogue;
 class VolumeData;
 
 // Volume pass (member renderMode).
@@ -156,6 +156,49 @@ public:
     // Rotates from thisRotation by Euler angles, keeping the scale; returns it.
     float setRotationKeepScale(float ax, float ay, float az);
 
+    // --- lookup tables and histogram (VolumeRenderer_luts.cpp) ---
+    // A curve of 256 samples in graph units for one TransferMode; graphSize
+    // and border are not used.
+    void setCurveLUT(const std::vector<Vector>& curve, float graphSize, float border, int mode);
+    // The six colour and opacity curves R, G, B, RA, GA, BA at once.
+    void setCurvesLUT(const std::vector<Vector>& r, const std::vector<Vector>& g, const std::vector<Vector>& b,
+                      const std::vector<Vector>& ra, const std::vector<Vector>& ga, const std::vector<Vector>& ba,
+                      float graphSize, float border);
+    void setBrightContrast(int mode, int brightness, int contrast);
+    void setThreshold(int mode, int thresholdMin, int thresholdMax);
+    // Inverts colourLUT (TF_L) or alphaLUT (any other mode) in place.
+    void invertLUT(int mode);
+    // All eight invert flags; they act at the next curve operation.
+    void setInvertFlags(int mode, int toggleState);
+    // Thresholds, brightness/contrast and invert flags of modes 3 to 8, in
+    // that order; stored only.
+    void setTransferParameters(int tMinR, int tMaxR, int tMinG, int tMaxG, int tMinB, int tMaxB, int tMinRA,
+                               int tMaxRA, int tMinGA, int tMaxGA, int tMinBA, int tMaxBA, int bR, int cR,
+                               int bG, int cG, int bB, int cB, int bRA, int cRA, int bGA, int cGA, int bBA,
+                               int cBA, bool invR, bool invG, bool invB, bool invRA, bool invGA, bool invBA);
+    // Sends the editor the volume's histogram, through the tables when
+    // lutHistogram is 1.
+    void updateHistogram();
+    // Textures 3 and 4 from colourLUT and alphaLUT, the latter corrected for
+    // the slice distance of numSlices; nothing without voxels.
+    void uploadLUTs();
+
+    // --- slicing passes (VolumeRenderer_passes.cpp) ---
+    void render3DTexture();
+    void render3DSinglePass();
+    void render2DStacks();
+    void render2DTrilinear();
+    void renderBricks();
+    void setTextureMatrix3D();
+    void setTextureMatrix2D();
+    void drawStackZ(float v);
+    void drawStackY(float v);
+    void drawStackX(float v);
+    void drawStackTrilinearZ(float v);
+    void drawStackTrilinearY(float v);
+    void drawStackTrilinearX(float v);
+    void sortBricks();
+
     // The generated texture name of a TextureId (0 before initializeGL).
     GLuint textureName(int id) const;
 
@@ -192,17 +235,6 @@ public:
     void init_3dTexture_bricks();
     // Loads brick b into texture 0.
     void uploadBrick(int b);
-
-    // --- lookup tables and passes, called by the frame and the texture
-    // builds (their own source files) ---
-
-    void uploadLUTs();
-    void updateHistogram();
-    void render2DStacks();
-    void render3DTexture();
-    void render3DSinglePass();
-    void renderBricks();
-    void render2DTrilinear();
 
     // Overlays (VolumeRenderer_overlays.cpp). Those of volume space draw in
     // the frame's modelview times the trackball transform; drawLight before
@@ -275,7 +307,8 @@ public:
     std::vector<int> brickEmpty;
     std::vector<Vector> brickCentres;
     std::vector<std::vector<unsigned char>> brickData;
-    QtTransferFunctionEditorDialogue* transferEditor;
+    // The 8-bit editor (set by the main window); null: no histogram is sent.
+    HistogramSink* transferEditor;
     GL_Ext_Loader glExt;
     int lightingState;
     GL_ShaderObj sectionsProgram, volumeProgram, surfaceProgram, unsharpProgram, vol2dProgram,
@@ -352,6 +385,18 @@ private:
     // draw-buffer table; a stereo eye warns on GL_FRONT_AND_BACK instead.
     void selectDrawBuffer(GLenum front, GLenum back, bool stereoEye);
 
+    // Draws the view-aligned slices of the 3D passes; perSlice draws one
+    // slice's quads given r and z.
+    template <class PerSlice>
+    void drawViewAlignedSlices(PerSlice perSlice);
+    // The axis-aligned passes share everything but the stack members.
+    void render2D(bool trilinear);
+    void drawStack(int axis, float v);
+    void drawStackTrilinear(int axis, float v);
+    // Re-uploads the opacity table when the slice count or width changed
+    // since the last upload (the correction depends on both).
+    void refreshOpacityCorrection();
+
     // Deletes the texture names in their context and forgets them.
     void releaseTextures();
     // Deletes the texture names; their context is current.
@@ -359,6 +404,9 @@ private:
 
     GLuint textureNames[23];
     GL_ContextBound textureContext;
+    // numSlices and width the uploaded opacity table was corrected for.
+    int uploadedSlices = -1;
+    int uploadedWidth = -1;
 
     // Frame helpers (VolumeRenderer_frames.cpp).
     void clampTargetSizes();
@@ -373,6 +421,7 @@ private:
     void deleteStacks();
     bool buildStack(TextureBuild::StackAxis axis, std::vector<GLuint>& names, int maxTextureSize);
     void refuse3DTextures();
+
 
     // What createFramebufferTextures last built, so that frames without
     // data, which ask for the targets every frame, rebuild them only when a
