@@ -52,20 +52,21 @@ bool outsideVolume(vec3 p)
     return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)));
 }
 
-// Central differences in texture space; one step is a voxel of a 256 volume.
-vec3 gradient(vec3 p)
+// Forward differences in texture space from the value v at p (three more
+// samples instead of six); one step is a voxel of a 256 volume.
+vec3 gradient(vec3 p, float v)
 {
     const float h = 1.0 / 256.0;
-    return vec3(voxelValue(p + vec3(h, 0.0, 0.0)) - voxelValue(p - vec3(h, 0.0, 0.0)),
-                voxelValue(p + vec3(0.0, h, 0.0)) - voxelValue(p - vec3(0.0, h, 0.0)),
-                voxelValue(p + vec3(0.0, 0.0, h)) - voxelValue(p - vec3(0.0, 0.0, h))) / (2.0 * h);
+    return vec3(voxelValue(p + vec3(h, 0.0, 0.0)) - v,
+                voxelValue(p + vec3(0.0, h, 0.0)) - v,
+                voxelValue(p + vec3(0.0, 0.0, h)) - v) / h;
 }
 
 // The texture matrix maps slice positions into the volume, so a texture-space
 // gradient returns to eye space through its transpose.
-vec3 eyeGradient(vec3 p)
+vec3 eyeGradient(vec3 p, float v)
 {
-    return gl_NormalMatrix * (gradient(p) * mat3(gl_TextureMatrix[0]));
+    return gl_NormalMatrix * (gradient(p, v) * mat3(gl_TextureMatrix[0]));
 }
 
 // Direction to light 0 (directional or point).
@@ -90,8 +91,9 @@ void main()
     vec3 p = gl_TexCoord[0].stp;
     if (outsideVolume(p))
         discard;
-    vec4 base = classify(voxelValue(p));
-    vec3 g = eyeGradient(p);
+    float value = voxelValue(p);
+    vec4 base = classify(value);
+    vec3 g = eyeGradient(p, value);
     // In homogeneous regions there is no surface to light.
     if (length(g) < 0.05) {
         gl_FragColor = base;
