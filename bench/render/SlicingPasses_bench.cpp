@@ -1,7 +1,7 @@
-// Milliseconds per frame of the volume passes on a 256^3 volume in a 512 x
-// 512 view, with glFinish, per render mode, compositing, lighting and
-// quality (full: 512 slices into 512 x 512; level of detail: 128 slices
-// into 256 x 256). The same volume and view are drawn by the peer script
+// Milliseconds per whole frame (render(), which ends with glFinish) of a
+// 256^3 volume in a 512 x 512 view, per render mode, compositing, lighting
+// and quality (full: numSlicesFull 512 into a 512 x 512 target; level of
+// detail: numSlicesLod 128 into 256 x 256), post-processing on. The same volume and view are drawn by the peer script
 // bench/peers/vtk_raycast.py for comparison.
 //
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" env
@@ -66,6 +66,7 @@ struct Scene {
         std::fflush(stdout);
         r->initializeGL();
         r->userBackground = QColor(0, 0, 0);
+        r->volumeVisible = 1;
         r->setRotation(20.0f, 30.0f, 0.0f);
         ok = true;
     }
@@ -91,82 +92,23 @@ struct Scene {
 
 Scene* scene = nullptr;
 
-void drawFrame(VolumeRenderer& r, int size)
-{
-    glViewport(0, 0, size, size);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const double m = r.volume->maxRes + r.zoom;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-m, m, -m, m, -1024, 1024);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(r.panX, r.panY, -r.zoom);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    r.setBlendMode(r.blendMode);
-    switch (r.renderMode) {
-    case RENDER_2D: r.render2DStacks(); break;
-    case RENDER_3D: r.render3DTexture(); break;
-    case RENDER_3D_SECTIONS: r.render3DSinglePass(); break;
-    case RENDER_2D_TRILINEAR: r.render2DTrilinear(); break;
-    default: break;
-    }
-    glDisable(GL_BLEND);
-    glDisable(GL_LIGHTING);
-    glFinish();
-}
-
-// Textures of the mode, built once per mode outside the timing.
+// Textures of the mode, built once per kind of texture outside the timing.
 int builtFor = -1;
 
 void buildTextures(VolumeRenderer& r)
 {
-    const int group = (r.renderMode == RENDER_2D || r.renderMode == RENDER_2D_TRILINEAR) ? 1 : 2;
-    if (builtFor == group)
+    const int kind = (r.renderMode == RENDER_2D || r.renderMode == RENDER_2D_TRILINEAR) ? 1
+        : r.renderMode == RENDER_BRICKS                                              ? 3
+                                                                                      : 2;
+    if (builtFor == kind)
         return;
-    builtFor = group;
-    VolumeData& v = *r.volume;
-    const size_t n = size_t(v.width) * v.height * v.depth;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (group == 2) {
-        std::vector<unsigned char> channel(n);
-        for (int c = 0; c < 3; ++c) {
-            for (size_t i = 0; i < n; ++i)
-                channel[i] = v.voxels[i * 3 + size_t(c)];
-            glBindTexture(GL_TEXTURE_3D, r.textureName(c));
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            r.glExt.glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE, v.width, v.height, v.depth, 0, GL_LUMINANCE,
-                                 GL_UNSIGNED_BYTE, channel.data());
-        }
-    } else {
-        auto build = [&](std::vector<GLuint>& names, int count, int cols, int rows, auto voxel) {
-            names.resize(size_t(count));
-            glGenTextures(count, names.data());
-            std::vector<unsigned char> image(size_t(cols) * rows);
-            for (int k = 0; k < count; ++k) {
-                for (int row = 0; row < rows; ++row)
-                    for (int col = 0; col < cols; ++col)
-                        image[size_t(row) * cols + col] = v.voxels[size_t(voxel(k, col, row)) * 3];
-                glBindTexture(GL_TEXTURE_2D, names[size_t(k)]);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, cols, rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                             image.data());
-            }
-        };
-        build(r.stackNamesZ, v.depth, v.width, v.height, [&](int k, int c, int row) { return v.index(c, row, k); });
-        build(r.stackNamesY, v.height, v.width, v.depth, [&](int k, int c, int row) { return v.index(c, k, row); });
-        build(r.stackNamesX, v.width, v.depth, v.height, [&](int k, int c, int row) { return v.index(k, row, c); });
-        r.stackHalfExtent[0] = r.stackHalfExtent[1] = r.stackHalfExtent[2] = edge * 0.5f;
-    }
-    r.cubeSize = float(edge);
-    r.uploadLUTs();
+    builtFor = kind;
+    std::fflush(stdout);
+    r.loadTextures();
+    r.framebufferSize = 512;
+    r.framebufferSizeLod = 256;
+    r.createFramebufferTextures();
+    r.resize(512, 512);
 }
 
 // Args: render mode, blend mode, lighting model, level of detail.
@@ -181,12 +123,14 @@ void BM_Frame(benchmark::State& state)
     if (r.lightingState != (lighting == LIGHTING_NONE ? 2 : 4))
         r.setLightingModel(lighting);
     buildTextures(r);
-    r.numSlices = lod ? 128 : 512;
-    const int size = lod ? 256 : 512;
-    drawFrame(r, size); // warm-up: shader variants, table upload
+    // What the view does while dragging: the smaller target, fewer slices.
+    r.setLOD(lod ? 1 : 0);
+    r.updatePostprocess();
+    r.numSlices = lod ? r.numSlicesLod : r.numSlicesFull;
+    r.render(0); // warm-up: shader variants, table upload
     for (auto _ : state)
-        drawFrame(r, size);
-    state.SetLabel(std::string(lod ? "lod" : "full"));
+        r.render(0); // ends with glFinish
+    r.setLOD(0);
 }
 
 // The floor of the 3D pass: the same clipped slices, blended, with a program
@@ -217,6 +161,8 @@ void BM_Probe(benchmark::State& state)
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(-edge, edge, -edge, edge, -1024, 1024);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         r.numSlices = n;
@@ -259,7 +205,8 @@ void registerAll()
                 {RENDER_3D, BLEND_ALPHA, LIGHTING_BLINN_PHONG}, {RENDER_3D, BLEND_MIP, LIGHTING_BLINN_PHONG},
                 {RENDER_3D_SECTIONS, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_3D_SECTIONS, BLEND_MIP, LIGHTING_NONE},
                 {RENDER_2D, BLEND_ALPHA, LIGHTING_NONE},       {RENDER_2D, BLEND_MIP, LIGHTING_NONE},
-                {RENDER_2D_TRILINEAR, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_2D_TRILINEAR, BLEND_MIP, LIGHTING_NONE}};
+                {RENDER_2D_TRILINEAR, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_2D_TRILINEAR, BLEND_MIP, LIGHTING_NONE},
+                {RENDER_BRICKS, BLEND_ALPHA, LIGHTING_NONE},   {RENDER_BRICKS, BLEND_MIP, LIGHTING_NONE}};
     for (const Row& row : rows)
         for (int lod = 0; lod <= 1; ++lod) {
             std::string name = std::string("Frame/") + modeNames[row.mode] + (row.blend == BLEND_MIP ? "/MIP" : "/alpha")
