@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The benchmark volume of bench/render/SlicingPasses_bench.cpp drawn by VTK's
 GPU ray-cast mapper in the same 512 x 512 window, from the same view: ms per
 frame (Render() followed by glFinish through a pixel read) for composite,
@@ -78,7 +78,7 @@ def main():
     def frame():
         window.Render()
         # Reading a pixel waits for the frame like glFinish.
-        window.GetPixelData(0, 0, 0, 0, 0, grab)
+        window.GetPixelData(0, 0, 0, 0, 0, grab, 0)
 
     for name, setup in (("composite", lambda: (mapper.SetBlendModeToComposite(), prop.ShadeOff())),
                         ("MIP", lambda: (mapper.SetBlendModeToMaximumIntensity(), prop.ShadeOff())),
