@@ -11,9 +11,9 @@ uniform int channel;
 
 varying vec3 eyePosition;
 
-float voxelValue(vec3 p)
+// The value at p from its first byte v (read from volumeTexture).
+float voxelValue(vec3 p, float v)
 {
-    float v = texture3D(volumeTexture, p).r;
     if (channel == 4)
         v = (v * 65280.0 + texture3D(volumeTexture2, p).r * 255.0) / 65535.0;
     return v;
@@ -52,20 +52,24 @@ bool outsideVolume(vec3 p)
     return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)));
 }
 
-// Central differences in texture space; one step is a voxel of a 256 volume.
-vec3 gradient(vec3 p)
+// Forward differences in texture space from the first byte v at p (three more
+// samples instead of six); one step is a voxel of a 256 volume. The
+// neighbours are read from volumeTexture alone: the low byte of a 16-bit
+// value changes no normal, and the renderer's software rasteriser would
+// fetch it for every sample even where channel is not 4.
+vec3 gradient(vec3 p, float v)
 {
     const float h = 1.0 / 256.0;
-    return vec3(voxelValue(p + vec3(h, 0.0, 0.0)) - voxelValue(p - vec3(h, 0.0, 0.0)),
-                voxelValue(p + vec3(0.0, h, 0.0)) - voxelValue(p - vec3(0.0, h, 0.0)),
-                voxelValue(p + vec3(0.0, 0.0, h)) - voxelValue(p - vec3(0.0, 0.0, h))) / (2.0 * h);
+    return vec3(texture3D(volumeTexture, p + vec3(h, 0.0, 0.0)).r - v,
+                texture3D(volumeTexture, p + vec3(0.0, h, 0.0)).r - v,
+                texture3D(volumeTexture, p + vec3(0.0, 0.0, h)).r - v) / h;
 }
 
 // The texture matrix maps slice positions into the volume, so a texture-space
 // gradient returns to eye space through its transpose.
-vec3 eyeGradient(vec3 p)
+vec3 eyeGradient(vec3 p, float v)
 {
-    return gl_NormalMatrix * (gradient(p) * mat3(gl_TextureMatrix[0]));
+    return gl_NormalMatrix * (gradient(p, v) * mat3(gl_TextureMatrix[0]));
 }
 
 // Direction to light 0 (directional or point).
@@ -90,8 +94,10 @@ void main()
     vec3 p = gl_TexCoord[0].stp;
     if (outsideVolume(p))
         discard;
-    vec4 base = classify(voxelValue(p));
-    vec3 g = eyeGradient(p);
+    float high = texture3D(volumeTexture, p).r;
+    float value = voxelValue(p, high);
+    vec4 base = classify(value);
+    vec3 g = eyeGradient(p, high);
     // In homogeneous regions there is no surface to light.
     if (length(g) < 0.05) {
         gl_FragColor = base;

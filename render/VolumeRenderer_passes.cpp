@@ -399,3 +399,118 @@ void VolumeRenderer::sortBricks()
     for (size_t j = 0; j < keys.size(); ++j)
         brickOrder[j] = int(keys[j].w);
 }
+
+void VolumeRenderer::renderBricks()
+{
+    if (!volume || !volume->voxels || brickCentres.empty())
+        return;
+    const int N = bricksPerAxis;
+    const float half = 256.0f / float(N);
+    refreshOpacityCorrection();
+    brickViewCentres.resize(brickCentres.size());
+    brickOrder.resize(brickCentres.size());
+    brickBox.init(256.0f / float(N));
+
+    float L[16];
+    std::memcpy(L, trackball.transform, sizeof L);
+    L[3] = L[7] = L[11] = 0.0f;
+    transpose(L, L);
+    for (size_t i = 0; i < brickCentres.size(); ++i) {
+        brickViewCentres[i] = brickCentres[i] * trackball.transform;
+        brickViewCentres[i].w = brickCentres[i].w;
+    }
+    sortBricks();
+
+    // The brick's texture matrix, and the part of each slice inside the
+    // brick (in coordinates about the brick's centre).
+    double t[16];
+    {
+        // T(0.5) * L * T(-0.5)
+        for (int i = 0; i < 16; ++i)
+            t[i] = L[i];
+        for (int r = 0; r < 3; ++r) {
+            const double c = 0.5 - 0.5 * (t[r] + t[4 + r] + t[8 + r]);
+            t[12 + r] = c;
+        }
+    }
+    float textureMatrix[16];
+    for (int i = 0; i < 16; ++i)
+        textureMatrix[i] = float(t[i]);
+    const SliceClipper clipper(textureMatrix, int(half));
+    const float inverseHalf = 1.0f / half;
+
+    const bool units = glExt.multitextureSupported;
+    const bool programs = glExt.shaderObjectsSupported;
+    for (int j : brickOrder) {
+        const Vector vc = brickViewCentres[size_t(j)];
+        const int b = int(vc.w);
+        if (b < 0 || size_t(b) >= brickEmpty.size() || brickEmpty[size_t(b)])
+            continue;
+        // The colour and opacity tables go on the units the volume programs
+        // read them from. Texture names 1 and 2 are the green and blue 3D
+        // textures: bound as 2D here they could never be 3D textures again.
+        if (units) {
+            glExt.glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
+            glExt.glActiveTexture(GL_TEXTURE4);
+            glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
+            glExt.glActiveTexture(GL_TEXTURE0);
+        }
+        glEnable(GL_TEXTURE_3D);
+        uploadBrick(b);
+
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(panX, panY, -zoom);
+        glTranslatef(vc.x, vc.y, vc.z);
+        glMultMatrixf(trackball.transform);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        brickBox.showAll = 1;
+        brickBox.apply();
+        brickBox.enable_all();
+        glPopMatrix();
+
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(textureMatrix);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(panX, panY, -zoom);
+
+        if (programs) {
+            volumeProgram.use();
+            // The brick holds RGB voxels in one texture; the programs read
+            // its first byte, through the tables as grey.
+            volumeProgram.sendUniform1i("channel", 3);
+            volumeProgram.sendUniform1i("volumeTexture", 0);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_TEXTURE_3D);
+        glEnable(GL_BLEND);
+        setBlendMode(blendMode);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        float polygon[18];
+        for (float s = -half; s < half; s += 1.0f) {
+            const int corners = clipper.clip(s, polygon);
+            if (corners == 0)
+                continue;
+            const float r = (s + half * 0.5f) / half;
+            glBegin(GL_POLYGON);
+            for (int k = 0; k < corners; ++k) {
+                const float* p = polygon + 3 * k;
+                glTexCoord3f(0.5f + p[0] * inverseHalf, 0.5f + p[1] * inverseHalf, r);
+                glVertex3f(vc.x + p[0], vc.y + p[1], vc.z + s);
+            }
+            glEnd();
+        }
+        glDisable(GL_TEXTURE_3D);
+        glDisable(GL_BLEND);
+        glDisable(GL_LIGHTING);
+        if (programs)
+            volumeProgram.unuse();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        brickBox.disable_all();
+    }
+}

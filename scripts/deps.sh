@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian 12 machine
 # (as root). Does nothing when everything is already there.
+# With --peers it installs instead what the side-by-side benchmark scripts in
+# bench/peers/ run (never needed by the build or the tests).
 set -euo pipefail
 PKGS=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
       libtiff-dev libtbb-dev xvfb xauth xdotool googletest libgtest-dev libbenchmark-dev locales)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
+if [ "${1:-}" = "--peers" ]; then
+  PKGS=(python3-vtk9 python3-numpy xvfb xauth)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

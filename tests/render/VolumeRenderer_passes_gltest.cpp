@@ -1,148 +1,63 @@
 // The lookup-table textures and the slicing passes in a real context, checked
-// by pixels of small synthetic volumes. Each test draws one frame the way the
-// renderer's frame does around its volume pass: orthographic box of maxRes +
-// zoom, modelview translate(0, 0, -zoom), clip planes loaded in volume space.
+// by pixels of small synthetic volumes drawn by whole frames: textures built
+// by loadTextures, the frame through its full-size off-screen target (no
+// post-processing) onto a 64 x 64 "window".
 #include "VolumeRenderer.h"
 
-#include "GlTestContext.h"
-#include "SyntheticVolume.h"
+#include "RendererTestUtil.h"
 #include "TransferLUT.h"
 
-#include <QOpenGLFramebufferObject>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+using namespace RendererTestUtil;
+
 namespace {
 
-using Voxel = std::array<unsigned char, 3>;
 using RGB = std::array<int, 3>;
 
 const int viewSize = 64;
 
-class Passes : public ::testing::Test
+class Passes : public RendererFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl.ok) << "no OpenGL context";
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::Depth);
-        window = std::make_unique<QOpenGLFramebufferObject>(viewSize, viewSize, format);
-        ASSERT_TRUE(window->bind());
-        r = std::make_unique<VolumeRenderer>();
-        r->volume = &volume;
-        testing::internal::CaptureStdout();
-        r->initializeGL();
-        testing::internal::GetCapturedStdout();
+        RendererFixture::SetUp();
         r->userBackground = QColor(0, 0, 0);
+        r->postprocessOn = 0;
+        r->volumeVisible = 1;
         r->numSlices = 128;
     }
 
-    void TearDown() override
+    // A grey or colour volume of w x h x d voxels from f(x, y, z, channel).
+    void makeVolume(int w, int h, int d, bool grey, const std::function<unsigned char(int, int, int, int)>& f)
     {
-        r.reset();
-        if (window)
-            window->release();
+        fillVolume(*volume, w, h, d, f);
+        volume->greyscale = grey ? 1 : 0;
+        volume->maxRes = std::max({w, h, d});
     }
 
-    // The volume's textures for the current render mode.
+    // The textures of the current render mode, then the targets at the
+    // window's size (the build resets zoom).
     void buildTextures()
     {
-        const int mode = r->renderMode;
-        if (mode == RENDER_2D || mode == RENDER_2D_TRILINEAR)
-            uploadStacks();
-        else
-            upload3D();
-        r->cubeSize = float(volume.maxRes);
-        r->uploadLUTs();
+        console([this] { r->loadTextures(); });
+        r->framebufferSize = r->framebufferSizeLod = viewSize;
+        r->createFramebufferTextures();
+        r->resize(viewSize, viewSize);
     }
 
-    void upload3D()
-    {
-        const size_t n = size_t(volume.width) * volume.height * volume.depth;
-        std::vector<unsigned char> channel(n);
-        for (int c = 0; c < 3; ++c) {
-            for (size_t i = 0; i < n; ++i)
-                channel[i] = volume.voxels[i * 3 + size_t(c)];
-            glBindTexture(GL_TEXTURE_3D, r->textureName(c));
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            r->glExt.glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE, volume.width, volume.height, volume.depth, 0,
-                                  GL_LUMINANCE, GL_UNSIGNED_BYTE, channel.data());
-        }
-    }
-
-    void uploadStacks()
-    {
-        const int w = volume.width, h = volume.height, d = volume.depth;
-        auto build = [&](std::vector<GLuint>& names, int count, int cols, int rows, auto voxel) {
-            names.resize(size_t(count));
-            glGenTextures(count, names.data());
-            std::vector<unsigned char> image(size_t(cols) * rows);
-            for (int k = 0; k < count; ++k) {
-                for (int row = 0; row < rows; ++row)
-                    for (int col = 0; col < cols; ++col)
-                        image[size_t(row) * cols + col] = volume.voxels[size_t(voxel(k, col, row)) * 3];
-                glBindTexture(GL_TEXTURE_2D, names[size_t(k)]);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, cols, rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                             image.data());
-            }
-        };
-        build(r->stackNamesZ, d, w, h, [&](int k, int c, int row) { return volume.index(c, row, k); });
-        build(r->stackNamesY, h, w, d, [&](int k, int c, int row) { return volume.index(c, k, row); });
-        build(r->stackNamesX, w, d, h, [&](int k, int c, int row) { return volume.index(k, row, c); });
-        r->stackDepth = d;
-        r->stackHalfExtent[0] = w * 0.5f;
-        r->stackHalfExtent[1] = h * 0.5f;
-        r->stackHalfExtent[2] = d * 0.5f;
-    }
-
-    // One frame around the volume pass; returns the window's pixels.
+    // One frame; returns the window's pixels.
     std::vector<unsigned char> frame()
     {
-        glViewport(0, 0, viewSize, viewSize);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const double m = volume.maxRes + r->zoom;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-m, m, -m, m, -1024, 1024);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(r->panX, r->panY, -r->zoom);
-        glPushMatrix();
-        glMultMatrixf(r->trackball.transform);
-        r->clipPlanes.apply();
-        glPopMatrix();
-        if (r->renderMode != RENDER_BRICKS)
-            r->clipPlanes.enable_all();
-        glEnable(GL_LIGHTING);
-        glEnable(GL_BLEND);
         r->setBlendMode(r->blendMode);
-        switch (r->renderMode) {
-        case RENDER_2D: r->render2DStacks(); break;
-        case RENDER_3D: r->render3DTexture(); break;
-        case RENDER_3D_SECTIONS: r->render3DSinglePass(); break;
-        case RENDER_2D_TRILINEAR: r->render2DTrilinear(); break;
-        default: break;
-        }
-        glDisable(GL_BLEND);
-        glDisable(GL_LIGHTING);
-        r->clipPlanes.disable_all();
+        console([this] { r->render(0); });
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "mode " << r->renderMode;
         std::vector<unsigned char> pixels(size_t(viewSize) * viewSize * 4);
         glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -171,25 +86,24 @@ protected:
         }
     }
 
-    GlTestContext gl;
-    std::unique_ptr<QOpenGLFramebufferObject> window;
-    VolumeData volume;
-    std::unique_ptr<VolumeRenderer> r;
 };
 
 // A 64^3 grey volume: value 100 in a slab near the viewer (z 40..55), 220 in
 // one at the back (z 8..23), 0 elsewhere. The 2D stacks hold only one byte
 // per voxel, so the slabs differ by value, not by channel.
-Voxel slabs(int, int, int z)
+unsigned char slabs(int, int, int z, int)
 {
-    const unsigned char v = (z >= 40 && z < 56) ? 100 : (z >= 8 && z < 24) ? 220 : 0;
-    return {v, v, v};
+    return (z >= 40 && z < 56) ? 100 : (z >= 8 && z < 24) ? 220 : 0;
 }
 
 // The same slabs by channel: red near, green far.
-Voxel channelSlabs(int, int, int z)
+unsigned char channelSlabs(int, int, int z, int c)
 {
-    return {(unsigned char)(z >= 40 && z < 56 ? 255 : 0), (unsigned char)(z >= 8 && z < 24 ? 255 : 0), 0};
+    if (c == 0)
+        return z >= 40 && z < 56 ? 255 : 0;
+    if (c == 1)
+        return z >= 8 && z < 24 ? 255 : 0;
+    return 0;
 }
 
 bool isRed(RGB c)
@@ -206,7 +120,7 @@ bool isGreen(RGB c)
 
 TEST_F(Passes, LookupTextureUploadsReadBackAsTheTablesWithTheOpacityCorrection)
 {
-    fillVolume(volume, 256, 4, 4, true, [](int, int, int) { return Voxel{1, 1, 1}; });
+    makeVolume(256, 4, 4, true, [](int, int, int, int) { return 1; });
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) {
             r->colourLUT[i][c] = (unsigned char)((i * (c + 3)) % 256);
@@ -245,16 +159,15 @@ TEST_F(Passes, LookupTextureUploadsReadBackAsTheTablesWithTheOpacityCorrection)
         }
     }
     // A pass after a change of the slice count corrects the opacity again.
-    r->numSlices = 512;
     r->renderMode = RENDER_3D;
-    upload3D();
+    buildTextures();
+    r->numSlices = 512;
     frame();
     EXPECT_EQ(readBack(TEX_ALPHA_LUT)[128 * 3], 75);
 }
 
 TEST_F(Passes, NoVoxelsUploadsNothingAndDrawsNothing)
 {
-    volume.maxRes = 64;
     r->numSlices = 512;
     r->uploadLUTs();
     for (int mode : {RENDER_2D, RENDER_3D, RENDER_3D_SECTIONS, RENDER_2D_TRILINEAR}) {
@@ -267,9 +180,8 @@ TEST_F(Passes, NoVoxelsUploadsNothingAndDrawsNothing)
 TEST_F(Passes, MaximumIntensityOfABrightColumnIsTheTableEntryOf255)
 {
     // A 3 x 3 voxel column through the whole depth at the centre.
-    fillVolume(volume, 64, 64, 64, true, [](int x, int y, int) {
-        const unsigned char v = (std::abs(x - 32) <= 1 && std::abs(y - 32) <= 1) ? 255 : 0;
-        return Voxel{v, v, v};
+    makeVolume(64, 64, 64, true, [](int x, int y, int, int) {
+        return (std::abs(x - 32) <= 1 && std::abs(y - 32) <= 1) ? 255 : 0;
     });
     // A rising table: the maximum along the ray is the entry of 255.
     for (int i = 0; i < 256; ++i)
@@ -288,29 +200,30 @@ TEST_F(Passes, MaximumIntensityOfABrightColumnIsTheTableEntryOf255)
 TEST_F(Passes, AlphaBlendingShowsTheNearSlabFromEitherSide)
 {
     // The plain stacks draw one slice per voxel whatever numSlices says, so
-    // there the count is the depth (no opacity correction).
+    // there the count is the depth (no opacity correction); the bricks draw
+    // four slices per voxel of this volume.
     struct Case {
         int mode;
         float zoom;
         int slices;
     } cases[] = {{RENDER_3D, 0, 512}, {RENDER_3D, -50, 512}, {RENDER_2D, 0, 64}, {RENDER_2D, -50, 64},
-                 {RENDER_2D_TRILINEAR, 0, 512}, {RENDER_2D_TRILINEAR, -50, 512}, {RENDER_3D_SECTIONS, 0, 512},
-                 {RENDER_3D_SECTIONS, -50, 512}};
+                 {RENDER_2D_TRILINEAR, 0, 512}, {RENDER_2D_TRILINEAR, -50, 512}, {RENDER_BRICKS, 0, 256},
+                 {RENDER_BRICKS, -50, 256}, {RENDER_3D_SECTIONS, 0, 512}, {RENDER_3D_SECTIONS, -50, 512}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << k.mode << " zoom " << k.zoom);
         SetUp();
         // The single pass has no opacity table (opacity is the strongest
         // colour): there the slabs differ by channel.
         if (k.mode == RENDER_3D_SECTIONS) {
-            fillVolume(volume, 64, 64, 64, false, channelSlabs);
+            makeVolume(64, 64, 64, false, channelSlabs);
         } else {
-            fillVolume(volume, 64, 64, 64, true, slabs);
+            makeVolume(64, 64, 64, true, slabs);
             slabTables();
         }
         r->renderMode = k.mode;
+        buildTextures();
         r->zoom = k.zoom;
         r->numSlices = k.slices;
-        buildTextures();
         r->setRotation(0, 0, 0);
         const RGB front = pixel(frame(), 32, 32);
         r->setRotation(0, 180, 0);
@@ -330,7 +243,7 @@ TEST_F(Passes, AlphaBlendingShowsTheNearSlabFromEitherSide)
 
 TEST_F(Passes, ColourChannelsDrawEachOwnSlabAndFollowTheirClipFlags)
 {
-    fillVolume(volume, 64, 64, 64, false, channelSlabs);
+    makeVolume(64, 64, 64, false, channelSlabs);
     r->renderMode = RENDER_3D;
     buildTextures();
     EXPECT_TRUE(isRed(pixel(frame(), 32, 32)));
@@ -345,7 +258,7 @@ TEST_F(Passes, ColourChannelsDrawEachOwnSlabAndFollowTheirClipFlags)
 
 TEST_F(Passes, ClipPlaneBlanksHalfTheImageOnlyWhenTheChannelIsClipped)
 {
-    fillVolume(volume, 64, 64, 64, false, [](int, int, int) { return Voxel{255, 0, 0}; });
+    makeVolume(64, 64, 64, false, [](int, int, int, int c) { return c == 0 ? 255 : 0; });
     r->renderMode = RENDER_3D;
     buildTextures();
     // Plane 0 keeps x >= 0; the others keep everything.
@@ -369,7 +282,7 @@ TEST_F(Passes, UnpaddedVolumeKeepsItsProportions)
 {
     // 32 wide in a 48-voxel box: the volume spans x = -16 .. 16 and
     // y = -24 .. 24 in the +-48 view.
-    fillVolume(volume, 32, 48, 48, true, [](int, int, int) { return Voxel{200, 200, 200}; });
+    makeVolume(32, 48, 48, true, [](int, int, int, int) { return 200; });
     for (auto& e : r->alphaLUT)
         e[0] = e[1] = e[2] = 255;
     r->renderMode = RENDER_3D;
