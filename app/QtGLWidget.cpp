@@ -24,6 +24,9 @@ QtGLWidget::QtGLWidget(QWidget* parent, const char* name)
         setObjectName(QString::fromLatin1(name));
     renderer.volume = &volumeData;
     volio.volume = &volumeData;
+    // The renderer's texture builds run progress dialogues whose event
+    // processing may leave another context current.
+    renderer.makeContextCurrent = [this] { makeCurrent(); };
     setMouseTracking(true);
     setAcceptDrops(true);
 }
