@@ -29,6 +29,8 @@ QtGLWidget::QtGLWidget(QWidget* parent, const char* name)
     renderer.makeContextCurrent = [this] { makeCurrent(); };
     setMouseTracking(true);
     setAcceptDrops(true);
+    // Keys reach the view once it has been clicked.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 QtGLWidget::~QtGLWidget()

@@ -393,4 +393,17 @@ TEST(SlicesWithRenderer, ADragRendersInLevelOfDetailAndASnapshotHoldsTheVolume)
                 ++lit;
     EXPECT_GT(lit, 50) << "the volume shows on a black background";
     EXPECT_EQ(qGray(shot.pixel(0, 0)), 0);
+
+    // The scale-bar label, set by the renderer's bar, drawn over the frame.
+    r.scaleBarVisible = 1;
+    view->redraw_event();
+    EXPECT_FALSE(r.scaleBarLabel.isEmpty());
+    QImage frame = view->grabFramebuffer();
+    const int lx = int(r.scaleBarLabelX), ly = int(r.scaleBarLabelY);
+    int text = 0;
+    for (int y = std::max(0, ly - 18); y < ly; ++y)
+        for (int x = lx; x < std::min(frame.width(), lx + 80); ++x)
+            if (qGray(frame.pixel(x, y)) > 128)
+                ++text;
+    EXPECT_GT(text, 20) << "label at " << lx << "," << ly;
 }
