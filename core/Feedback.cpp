@@ -1,8 +1,5 @@
 #include "Feedback.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QProgressDialog>
 #include <cstdio>
 
 Progress::~Progress() = default;
@@ -12,34 +9,6 @@ namespace {
 
 Feedback* installed = nullptr;
 
-bool haveWidgets()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-class DialogProgress : public Progress
-{
-public:
-    explicit DialogProgress(const ProgressOptions& o)
-        : dialog(o.label, QStringLiteral("Cancel"), 0, o.steps, o.parent)
-    {
-        dialog.setWindowTitle(QStringLiteral("Please Wait"));
-        dialog.setObjectName(QStringLiteral("progress"));
-        dialog.setWindowModality(Qt::ApplicationModal);
-        if (o.minimumDuration >= 0)
-            dialog.setMinimumDuration(o.minimumDuration);
-        dialog.setAutoReset(false);
-        dialog.setAutoClose(false);
-    }
-    void setValue(int step) override { dialog.setValue(step); }
-    bool wasCanceled() override { return dialog.wasCanceled(); }
-    void raise() override { dialog.raise(); }
-
-private:
-    QProgressDialog dialog;
-};
-
-// Without a QApplication there is nothing to show and nobody to cancel.
 class SilentProgress : public Progress
 {
 public:
@@ -50,29 +19,20 @@ public:
 
 } // namespace
 
-std::unique_ptr<Progress> QtFeedback::progress(const ProgressOptions& options)
+std::unique_ptr<Progress> HeadlessFeedback::progress(const ProgressOptions&)
 {
-    if (!haveWidgets())
-        return std::make_unique<SilentProgress>();
-    return std::make_unique<DialogProgress>(options);
+    return std::make_unique<SilentProgress>();
 }
 
-void QtFeedback::warning(const QString& title, const QString& text)
+void HeadlessFeedback::warning(const QString& title, const QString& text)
 {
-    if (!haveWidgets()) {
-        std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
 }
 
 Feedback& Feedback::current()
 {
-    static QtFeedback qt;
-    return installed ? *installed : qt;
+    static HeadlessFeedback headless;
+    return installed ? *installed : headless;
 }
 
 Feedback* Feedback::install(Feedback* replacement)

@@ -5,8 +5,9 @@
 // take these through Feedback::current(), so tests install a recording
 // replacement and run headless without a dialogue ever blocking.
 //
-// The Qt implementation needs a QApplication; without one (command-line
-// tools, core tests) progress is silent and messages go to stderr.
+// Until something is installed (the application installs the Qt dialogues
+// from widgets/), progress is silent and messages go to stderr, so
+// command-line tools, benchmarks and core tests run without a display.
 #include <QString>
 #include <memory>
 
@@ -43,10 +44,10 @@ public:
     // whatever the title ("WARNING", "ERROR").
     virtual void warning(const QString& title, const QString& text) = 0;
 
-    // The provider in use: the installed one, else the Qt implementation.
+    // The provider in use: the installed one, else the headless one.
     static Feedback& current();
-    // Installs a replacement (not owned; nullptr restores the Qt one) and
-    // returns the previous replacement.
+    // Installs a provider (not owned; nullptr restores the headless one) and
+    // returns the one installed before.
     static Feedback* install(Feedback* replacement);
 
     // Shorthands through current().
@@ -55,8 +56,9 @@ public:
     static void showWarning(const QString& title, const QString& text);
 };
 
-// The QProgressDialog / QMessageBox implementation.
-class QtFeedback : public Feedback
+// What runs without a display: progress nobody sees and nobody can cancel,
+// messages as "title: text" lines on stderr.
+class HeadlessFeedback : public Feedback
 {
 public:
     std::unique_ptr<Progress> progress(const ProgressOptions& options) override;

@@ -5,23 +5,145 @@
 
 #include <QOpenGLContext>
 
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
 
-const char* const lightingBaseNames[6] = {
-    "Shaders/volume_allchannelsNOLIGHT",    "Shaders/volume_allchannelsLAMBERTIAN",
-    "Shaders/volume_allchannelsBLING-PHONG", "Shaders/volume_allchannelsGOOCH",
-    "Shaders/volume_allchannelsSEM",        "Shaders/volume_allchannelsTOON",
+struct Sampler
+{
+    const char* name;
+    int unit;
 };
-// lightingState left by each LightingModel.
-const int lightingStates[6] = {2, 3, 4, 6, 7, 8};
+struct FloatUniform
+{
+    const char* name;
+    float VolumeRenderer::*value;
+};
+struct ColourUniform
+{
+    const char* name;
+    Vector VolumeRenderer::*value;
+};
+
+// What a program is sent after loading: the texture units of its samplers
+// and the renderer's current values of its parameters. Each list ends at the
+// first entry without a name.
+struct UniformSet
+{
+    Sampler samplers[5];
+    FloatUniform floats[4];
+    ColourUniform colours[2];
+};
+
+// The volume program's samplers, the same under every lighting model.
+const UniformSet volumeSamplers = {
+    {{"volumeTexture", UNIT_VOLUME}, {"RGBlookupTexture", UNIT_COLOUR_LUT}, {"RAGABAlookupTexture", UNIT_ALPHA_LUT}},
+    {},
+    {},
+};
+const UniformSet silhouetteParameters = {
+    {},
+    {{"silhCont", &VolumeRenderer::silhouetteContribution}, {"silhExp", &VolumeRenderer::silhouetteExponent}},
+    {},
+};
+const UniformSet goochParameters = {
+    {},
+    {{"silhCont", &VolumeRenderer::silhouetteContribution},
+     {"silhExp", &VolumeRenderer::silhouetteExponent},
+     {"alphathresh", &VolumeRenderer::alphaThreshold},
+     {"degenthresh", &VolumeRenderer::degenerateThreshold}},
+    {{"gooch_warmCol", &VolumeRenderer::goochWarm}, {"gooch_coolCol", &VolumeRenderer::goochCool}},
+};
+
+// Per LightingModel: its volume program, the lightingState it leaves and
+// the parameters its program takes.
+struct LightingProgram
+{
+    const char* base;
+    int state;
+    const UniformSet* parameters;
+};
+const LightingProgram lightingPrograms[6] = {
+    {"Shaders/volume_allchannelsNOLIGHT", 2, nullptr},
+    {"Shaders/volume_allchannelsLAMBERTIAN", 3, nullptr},
+    {"Shaders/volume_allchannelsBLING-PHONG", 4, nullptr},
+    {"Shaders/volume_allchannelsGOOCH", 6, &goochParameters},
+    {"Shaders/volume_allchannelsSEM", 7, &silhouetteParameters},
+    {"Shaders/volume_allchannelsTOON", 8, nullptr},
+};
 const int goochState = 6;
 const int semState = 7;
+
+// The programs of the slicing passes, which take only samplers, in loading order.
+struct PassProgram
+{
+    GL_ShaderObj VolumeRenderer::*program;
+    const char* base;
+    UniformSet uniforms;
+};
+const PassProgram passPrograms[] = {
+    {&VolumeRenderer::vol2dProgram,
+     "Shaders/vol2d",
+     {{{"Texmap0", UNIT_SLICE},
+       {"RGBlookupTexture", UNIT_SLICE_COLOUR_LUT},
+       {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT}},
+      {},
+      {}}},
+    {&VolumeRenderer::vol2dTrilinearProgram,
+     "Shaders/vol2dtrilin",
+     {{{"Texmap0", UNIT_SLICE},
+       {"Texmap1", UNIT_NEXT_SLICE},
+       {"RGBlookupTexture", UNIT_SLICE_COLOUR_LUT},
+       {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT}},
+      {},
+      {}}},
+    {&VolumeRenderer::sectionsProgram,
+     "Shaders/volume_sections",
+     {{{"volumeTextureR", UNIT_VOLUME_R},
+       {"volumeTextureG", UNIT_VOLUME_G},
+       {"volumeTextureB", UNIT_VOLUME_B},
+       {"RGBlookupTexture", UNIT_COLOUR_LUT}},
+      {},
+      {}}},
+    {&VolumeRenderer::capProgram, "Shaders/volume_allchannelsNOLIGHT", volumeSamplers},
+    {&VolumeRenderer::singlePassProgram,
+     "Shaders/volume_allchannelsSINGPASS_NOLIGHT",
+     {{{"volumeTextureR", UNIT_VOLUME_R},
+       {"volumeTextureG", UNIT_VOLUME_G},
+       {"volumeTextureB", UNIT_VOLUME_B},
+       {"RGBlookupTexture", UNIT_COLOUR_LUT}},
+      {},
+      {}}},
+};
+
+// Uses program, sends every uniform of the sets (a null set sends nothing)
+// with the values r holds now, and leaves no program in use.
+void sendUniforms(const VolumeRenderer& r, GL_ShaderObj& program, std::initializer_list<const UniformSet*> sets)
+{
+    program.use();
+    for (const UniformSet* set : sets) {
+        if (!set)
+            continue;
+        for (const Sampler& s : set->samplers)
+            if (s.name)
+                program.sendUniform1i(s.name, s.unit);
+        for (const FloatUniform& f : set->floats)
+            if (f.name)
+                program.sendUniform1f(f.name, r.*f.value);
+        for (const ColourUniform& c : set->colours) {
+            if (!c.name)
+                continue;
+            const Vector& v = r.*c.value;
+            const float rgb[3] = {v.x, v.y, v.z};
+            program.sendUniform3fv(c.name, 1, rgb);
+        }
+    }
+    program.unuse();
+}
 
 // Fixed texture ids that stand for generated names.
 const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22};
@@ -239,44 +361,9 @@ void VolumeRenderer::initializeGL()
         unsharpProgram.sendUniform1fv("kernel", 9, kernel);
         unsharpProgram.unuse();
     }
-    if (loadProgram(vol2dProgram, "Shaders/vol2d")) {
-        vol2dProgram.use();
-        vol2dProgram.sendUniform1i("Texmap0", 0);
-        vol2dProgram.sendUniform1i("RGBlookupTexture", 2);
-        vol2dProgram.sendUniform1i("RAGABAlookupTexture", 3);
-        vol2dProgram.unuse();
-    }
-    if (loadProgram(vol2dTrilinearProgram, "Shaders/vol2dtrilin")) {
-        vol2dTrilinearProgram.use();
-        vol2dTrilinearProgram.sendUniform1i("Texmap0", 0);
-        vol2dTrilinearProgram.sendUniform1i("Texmap1", 1);
-        vol2dTrilinearProgram.sendUniform1i("RGBlookupTexture", 2);
-        vol2dTrilinearProgram.sendUniform1i("RAGABAlookupTexture", 3);
-        vol2dTrilinearProgram.unuse();
-    }
-    if (loadProgram(sectionsProgram, "Shaders/volume_sections")) {
-        sectionsProgram.use();
-        sectionsProgram.sendUniform1i("volumeTextureR", 0);
-        sectionsProgram.sendUniform1i("volumeTextureG", 1);
-        sectionsProgram.sendUniform1i("volumeTextureB", 2);
-        sectionsProgram.sendUniform1i("RGBlookupTexture", 3);
-        sectionsProgram.unuse();
-    }
-    if (loadProgram(capProgram, "Shaders/volume_allchannelsNOLIGHT")) {
-        capProgram.use();
-        capProgram.sendUniform1i("volumeTexture", 0);
-        capProgram.sendUniform1i("RGBlookupTexture", 3);
-        capProgram.sendUniform1i("RAGABAlookupTexture", 4);
-        capProgram.unuse();
-    }
-    if (loadProgram(singlePassProgram, "Shaders/volume_allchannelsSINGPASS_NOLIGHT")) {
-        singlePassProgram.use();
-        singlePassProgram.sendUniform1i("volumeTextureR", 0);
-        singlePassProgram.sendUniform1i("volumeTextureG", 1);
-        singlePassProgram.sendUniform1i("volumeTextureB", 2);
-        singlePassProgram.sendUniform1i("RGBlookupTexture", 3);
-        singlePassProgram.unuse();
-    }
+    for (const PassProgram& p : passPrograms)
+        if (loadProgram(this->*p.program, p.base))
+            sendUniforms(*this, this->*p.program, {&p.uniforms});
     setLightingModel(LIGHTING_NONE);
 }
 
@@ -362,27 +449,10 @@ void VolumeRenderer::setLightingModel(int model)
     if (!glExt.shaderObjectsSupported || model < LIGHTING_NONE || model > LIGHTING_TOON)
         return;
     lightingState = model;
-    if (loadProgram(volumeProgram, lightingBaseNames[model])) {
-        volumeProgram.use();
-        volumeProgram.sendUniform1i("volumeTexture", 0);
-        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
-        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
-        if (model == LIGHTING_GOOCH) {
-            const float warm[3] = {goochWarm.x, goochWarm.y, goochWarm.z};
-            const float cool[3] = {goochCool.x, goochCool.y, goochCool.z};
-            volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
-            volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
-            volumeProgram.sendUniform3fv("gooch_warmCol", 1, warm);
-            volumeProgram.sendUniform3fv("gooch_coolCol", 1, cool);
-            volumeProgram.sendUniform1f("alphathresh", alphaThreshold);
-            volumeProgram.sendUniform1f("degenthresh", degenerateThreshold);
-        } else if (model == LIGHTING_SEM) {
-            volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
-            volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
-        }
-        volumeProgram.unuse();
-    }
-    lightingState = lightingStates[model];
+    const LightingProgram& lighting = lightingPrograms[model];
+    if (loadProgram(volumeProgram, lighting.base))
+        sendUniforms(*this, volumeProgram, {&volumeSamplers, lighting.parameters});
+    lightingState = lighting.state;
 }
 
 void VolumeRenderer::setGooch(Vector warm, Vector cool, int contribution, int exponent, int alphaThresholdValue,
@@ -391,34 +461,15 @@ void VolumeRenderer::setGooch(Vector warm, Vector cool, int contribution, int ex
     if (lightingState == goochState) {
         goochWarm = warm;
         goochCool = cool;
-        silhouetteContribution = float(contribution);
-        silhouetteExponent = float(exponent);
         alphaThreshold = float(alphaThresholdValue / 10.0);
         degenerateThreshold = float(degenerateThresholdValue / 10.0);
-        volumeProgram.use();
-        volumeProgram.sendUniform1i("volumeTexture", 0);
-        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
-        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
-        volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
-        volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
-        volumeProgram.sendUniform1f("alphathresh", alphaThreshold);
-        volumeProgram.sendUniform1f("degenthresh", degenerateThreshold);
-        const float w[3] = {goochWarm.x, goochWarm.y, goochWarm.z};
-        const float c[3] = {goochCool.x, goochCool.y, goochCool.z};
-        volumeProgram.sendUniform3fv("gooch_warmCol", 1, w);
-        volumeProgram.sendUniform3fv("gooch_coolCol", 1, c);
-        volumeProgram.unuse();
-    } else if (lightingState == semState) {
-        silhouetteContribution = float(contribution);
-        silhouetteExponent = float(exponent);
-        volumeProgram.use();
-        volumeProgram.sendUniform1i("volumeTexture", 0);
-        volumeProgram.sendUniform1i("RGBlookupTexture", 3);
-        volumeProgram.sendUniform1i("RAGABAlookupTexture", 4);
-        volumeProgram.sendUniform1f("silhCont", silhouetteContribution);
-        volumeProgram.sendUniform1f("silhExp", silhouetteExponent);
-        volumeProgram.unuse();
+    } else if (lightingState != semState) {
+        return;
     }
+    silhouetteContribution = float(contribution);
+    silhouetteExponent = float(exponent);
+    const int model = lightingState == goochState ? LIGHTING_GOOCH : LIGHTING_SEM;
+    sendUniforms(*this, volumeProgram, {&volumeSamplers, lightingPrograms[model].parameters});
 }
 
 void VolumeRenderer::setLightColours(Vector ambient, Vector diffuse, Vector specular)

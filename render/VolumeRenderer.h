@@ -98,6 +98,23 @@ enum TextureId {
     TEX_SECTION_XY = 22,
 };
 
+// Texture units the programs' samplers read. The 3D passes take the volume
+// (or its three channel textures) on units 0-2 and the two lookup tables on
+// 3 and 4; the 2D passes take the slice, the next slice (trilinear blending)
+// and the two lookup tables on 0-3.
+enum TextureUnit {
+    UNIT_VOLUME = 0,
+    UNIT_VOLUME_R = 0,
+    UNIT_VOLUME_G = 1,
+    UNIT_VOLUME_B = 2,
+    UNIT_COLOUR_LUT = 3,
+    UNIT_ALPHA_LUT = 4,
+    UNIT_SLICE = 0,
+    UNIT_NEXT_SLICE = 1,
+    UNIT_SLICE_COLOUR_LUT = 2,
+    UNIT_SLICE_ALPHA_LUT = 3,
+};
+
 class VolumeRenderer
 {
 public:

@@ -129,6 +129,46 @@ TEST_F(Renderer, EveryUniformThePassesSendHasALocation)
     }
 }
 
+// The passes bind their textures to these units; each sampler must read its own.
+TEST_F(Renderer, EverySamplerReadsTheUnitItsPassBindsAfterInitialisationAndEachModelChange)
+{
+    initialise();
+    QOpenGLFunctions* f = gl.context.functions();
+    auto unit = [&](const GL_ShaderObj& p, const char* name) {
+        GLint v = -1;
+        f->glGetUniformiv(p.program, f->glGetUniformLocation(p.program, name), &v);
+        return v;
+    };
+    struct Case
+    {
+        GL_ShaderObj* program;
+        std::vector<std::pair<const char*, int>> samplers;
+    };
+    const std::vector<std::pair<const char*, int>> volume = {
+        {"volumeTexture", 0}, {"RGBlookupTexture", 3}, {"RAGABAlookupTexture", 4}};
+    const std::vector<std::pair<const char*, int>> channels = {
+        {"volumeTextureR", 0}, {"volumeTextureG", 1}, {"volumeTextureB", 2}, {"RGBlookupTexture", 3}};
+    const Case cases[] = {
+        {&r->vol2dProgram, {{"Texmap0", 0}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
+        {&r->vol2dTrilinearProgram, {{"Texmap0", 0}, {"Texmap1", 1}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
+        {&r->sectionsProgram, channels},
+        {&r->singlePassProgram, channels},
+        {&r->capProgram, volume},
+        {&r->volumeProgram, volume},
+    };
+    for (const Case& c : cases)
+        for (const auto& [name, expected] : c.samplers)
+            EXPECT_EQ(unit(*c.program, name), expected) << name;
+    for (int model : {LIGHTING_LAMBERTIAN, LIGHTING_BLINN_PHONG, LIGHTING_GOOCH, LIGHTING_SEM, LIGHTING_TOON}) {
+        testing::internal::CaptureStdout();
+        r->setLightingModel(model);
+        r->setGooch(Vector(1, 0.5f, 0), Vector(0, 0.5f, 1), 2, 3, 8, 1);
+        captured();
+        for (const auto& [name, expected] : volume)
+            EXPECT_EQ(unit(r->volumeProgram, name), expected) << "model " << model << " " << name;
+    }
+}
+
 TEST_F(Renderer, EachLightingModelLoadsItsProgramAndState)
 {
     initialise();

@@ -1,6 +1,6 @@
 // The Qt implementation of Feedback: the progress dialogue and the warning
 // box look and behave as the readers and long operations expect.
-#include "Feedback.h"
+#include "QtFeedback.h"
 #include "RecordingFeedback.h"
 
 #include <QAbstractButton>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
-class tst_Feedback : public QObject
+class tst_QtFeedback : public QObject
 {
     Q_OBJECT
 
@@ -72,6 +72,8 @@ private slots:
 
     void installedFeedbackReplacesTheQtOneUntilRemoved()
     {
+        QtFeedback qt;
+        Feedback* before = Feedback::install(&qt);
         {
             RecordingFeedback recording;
             QCOMPARE(&Feedback::current(), static_cast<Feedback*>(&recording));
@@ -85,9 +87,10 @@ private slots:
             QCOMPARE(recording.texts(), QStringList{QStringLiteral("text")});
             QCOMPARE(recording.labels(), QStringList{QStringLiteral("label")});
         }
-        QVERIFY(dynamic_cast<QtFeedback*>(&Feedback::current()));
+        QCOMPARE(&Feedback::current(), static_cast<Feedback*>(&qt));
+        Feedback::install(before);
     }
 };
 
-QTEST_MAIN(tst_Feedback)
-#include "tst_Feedback.moc"
+QTEST_MAIN(tst_QtFeedback)
+#include "tst_QtFeedback.moc"
