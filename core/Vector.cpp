@@ -278,3 +278,12 @@ void matrix4_basis_change(float out[16], const Vector& a1, const Vector& a2, con
     }
     matrix4_multiply(out, bt, a);
 }
+
+void registerVectorMetaTypes()
+{
+    qRegisterMetaType<Vector>("Vector");
+    qRegisterMetaType<std::vector<Vector>>("std::vector<Vector>");
+    qRegisterMetaType<std::vector<Vector>>("vector<Vector>");
+    qRegisterMetaType<std::vector<bool>>("std::vector<bool>");
+    qRegisterMetaType<std::vector<bool>>("vector<bool>");
+}

@@ -93,3 +93,9 @@ void matrix4_basis_change(float out[16], const Vector& a1, const Vector& a2, con
 
 Q_DECLARE_METATYPE(Vector)
 Q_DECLARE_METATYPE(std::vector<Vector>)
+
+// Registers Vector, std::vector<Vector> and std::vector<bool> (also under the
+// names "vector<Vector>" and "vector<bool>" that signal signatures use) so
+// that signal spies and queued connections can carry them. Safe to call more
+// than once; every widget that emits these types calls it when it is built.
+void registerVectorMetaTypes();
