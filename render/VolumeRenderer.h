@@ -8,7 +8,9 @@
 // slices in one of four blend modes, lights them with one of six volume
 // programs and draws overlays around the volume. This file holds the object
 // itself: its members, code tables, construction, OpenGL initialisation
-// (eight programs, two lights) and the state setters.
+// (eight programs, two lights) and the state setters. The frame, stereo
+// output, off-screen targets and frame grab are in VolumeRenderer_frames.cpp;
+// the volume textures and bricks in VolumeRenderer_textures.cpp.
 //
 // Every default is given at construction. Qt initialises OpenGL only when the
 // view is first shown, after the settings were applied, so init() starts the
@@ -19,19 +21,22 @@
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
 #include "GL_ShaderObj.h"
+#include "HistogramSink.h"
 
 #include "Camera.h"
 #include "MeshListObject.h"
+#include "TextureBuild.h"
 #include "PlaneWidgetInCube.h"
 #include "Trackball.h"
 #include "Vector.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class Progress;
-class QtTransferFunctionEditorDialogue;
 class VolumeData;
 
 // Volume pass (member renderMode).
@@ -67,6 +72,14 @@ enum StereoMode {
     STEREO_RED_BLUE = 1,
     STEREO_RED_GREEN = 2,
     STEREO_RED_CYAN = 3,
+};
+
+// Section-plane overlay (member sectionMode).
+enum SectionMode {
+    SECTIONS_OFF = 0,
+    SECTIONS_OUTLINE = 1,
+    SECTIONS_TEXTURED = 2,
+    SECTIONS_TEXTURED_ALPHA = 3, // texels of alpha 0 dropped
 };
 
 // The renderer's fixed texture ids. Qt creates texture names of its own in
@@ -143,8 +156,104 @@ public:
     // Rotates from thisRotation by Euler angles, keeping the scale; returns it.
     float setRotationKeepScale(float ax, float ay, float az);
 
+    // --- lookup tables and histogram (VolumeRenderer_luts.cpp) ---
+    // A curve of 256 samples in graph units for one TransferMode; graphSize
+    // and border are not used.
+    void setCurveLUT(const std::vector<Vector>& curve, float graphSize, float border, int mode);
+    // The six colour and opacity curves R, G, B, RA, GA, BA at once.
+    void setCurvesLUT(const std::vector<Vector>& r, const std::vector<Vector>& g, const std::vector<Vector>& b,
+                      const std::vector<Vector>& ra, const std::vector<Vector>& ga, const std::vector<Vector>& ba,
+                      float graphSize, float border);
+    void setBrightContrast(int mode, int brightness, int contrast);
+    void setThreshold(int mode, int thresholdMin, int thresholdMax);
+    // Inverts colourLUT (TF_L) or alphaLUT (any other mode) in place.
+    void invertLUT(int mode);
+    // All eight invert flags; they act at the next curve operation.
+    void setInvertFlags(int mode, int toggleState);
+    // Thresholds, brightness/contrast and invert flags of modes 3 to 8, in
+    // that order; stored only.
+    void setTransferParameters(int tMinR, int tMaxR, int tMinG, int tMaxG, int tMinB, int tMaxB, int tMinRA,
+                               int tMaxRA, int tMinGA, int tMaxGA, int tMinBA, int tMaxBA, int bR, int cR,
+                               int bG, int cG, int bB, int cB, int bRA, int cRA, int bGA, int cGA, int bBA,
+                               int cBA, bool invR, bool invG, bool invB, bool invRA, bool invGA, bool invBA);
+    // Sends the editor the volume's histogram, through the tables when
+    // lutHistogram is 1.
+    void updateHistogram();
+    // Textures 3 and 4 from colourLUT and alphaLUT, the latter corrected for
+    // the slice distance of numSlices; nothing without voxels.
+    void uploadLUTs();
+
+    // --- slicing passes (VolumeRenderer_passes.cpp) ---
+    void render3DTexture();
+    void render3DSinglePass();
+    void render2DStacks();
+    void render2DTrilinear();
+    void renderBricks();
+    void setTextureMatrix3D();
+    void setTextureMatrix2D();
+    void drawStackZ(float v);
+    void drawStackY(float v);
+    void drawStackX(float v);
+    void drawStackTrilinearZ(float v);
+    void drawStackTrilinearY(float v);
+    void drawStackTrilinearX(float v);
+    void sortBricks();
+
     // The generated texture name of a TextureId (0 before initializeGL).
     GLuint textureName(int id) const;
+
+    // --- frame, stereo and off-screen targets ---
+
+    // Draws one frame; the argument (the view's redraw flag) changes nothing.
+    void render(int redrawFlag);
+    // Both eyes of a stereo frame. Quad-buffer output needs a stereo window
+    // buffer; where there is none (a QOpenGLWidget) the left eye is drawn
+    // and one console warning printed.
+    void renderStereo();
+    // One image: the mono frame or one eye.
+    void renderFrame();
+    // Rebuilds both targets and their textures at the current sizes, which
+    // are first clamped to what the driver can hold.
+    void createFramebufferTextures();
+    // Level-of-detail target on (1) or off (0).
+    void setLOD(int on);
+    // Sends the post-processing uniforms.
+    void updatePostprocess();
+    // The window's pixels, scaled to fit 2 * maxRes and upright, RGB32.
+    QImage grabFrame();
+
+    // --- volume textures and bricks ---
+
+    // Rebuilds the textures of renderMode under a progress dialogue, then
+    // resets zoom and uploads the lookup tables.
+    void loadTextures();
+    // The three 2D stacks (generated names, full mipmap chains).
+    void create2DTextures();
+    // The three single-channel 3D textures.
+    void create3DTextures();
+    // The brick lists (bricksPerAxis^3 bricks).
+    void init_3dTexture_bricks();
+    // Loads brick b into texture 0.
+    void uploadBrick(int b);
+
+    // Overlays (VolumeRenderer_overlays.cpp). Those of volume space draw in
+    // the frame's modelview times the trackball transform; drawLight before
+    // the rotation, drawAxes in the window's projection and drawScaleBar in
+    // the caller's (an orthographic box of +-maxRes, identity modelview).
+    void drawSections(int mode);
+    void drawBox();
+    void drawClipPlaneBacks();
+    void drawMeasurements();
+    void drawCursor();
+    void drawCellNeighbours();
+    void drawSurfaces();
+    void drawLight(Vector position, Vector direction);
+    void drawClipPlanes();
+    void drawClipCap(int plane, GLenum primitive, int channel, int unit);
+    void drawAxes();
+    void drawSphere(Vector centre, Vector radii, int bands, GLenum primitive);
+    // Also writes scaleBarLabel and its window position, which the view draws.
+    void drawScaleBar();
 
     // --- members, in their declared order ---
 
@@ -198,7 +307,8 @@ public:
     std::vector<int> brickEmpty;
     std::vector<Vector> brickCentres;
     std::vector<std::vector<unsigned char>> brickData;
-    QtTransferFunctionEditorDialogue* transferEditor;
+    // The 8-bit editor (set by the main window); null: no histogram is sent.
+    HistogramSink* transferEditor;
     GL_Ext_Loader glExt;
     int lightingState;
     GL_ShaderObj sectionsProgram, volumeProgram, surfaceProgram, unsharpProgram, vol2dProgram,
@@ -255,6 +365,16 @@ public:
     float silhouetteAmount;
     float postprocessAmount;
 
+    // Set by the view: makes its context current with its framebuffer bound.
+    // grabFrame calls it first, loadTextures after each progress step (the
+    // dialogue's event processing may switch contexts). Empty: the caller
+    // keeps the right context current.
+    std::function<void()> makeContextCurrent;
+    // 1 while the last 3D texture build refused the volume (beyond the
+    // driver's 3D texture size, or its copies could not be allocated); the
+    // frame then draws no 3D pass instead of an empty or stale texture.
+    int textures3DRefused;
+
 private:
     // Reads and installs one program; false when either step failed and the
     // program holds nothing to send uniforms to.
@@ -270,6 +390,49 @@ private:
     // Deletes the texture names; their context is current.
     void deleteTextures();
 
+    // Draws the view-aligned slices of the 3D passes; perSlice draws one
+    // slice's quads given r and z.
+    template <class PerSlice>
+    void drawViewAlignedSlices(PerSlice perSlice);
+    // The axis-aligned passes share everything but the stack members.
+    void render2D(bool trilinear);
+    void drawStack(int axis, float v);
+    void drawStackTrilinear(int axis, float v);
+    // Re-uploads the opacity table when the slice count or width changed
+    // since the last upload (the correction depends on both).
+    void refreshOpacityCorrection();
+
     GLuint textureNames[23];
     GL_ContextBound textureContext;
+    // numSlices and width the uploaded opacity table was corrected for.
+    int uploadedSlices = -1;
+    int uploadedWidth = -1;
+
+    // Frame helpers (VolumeRenderer_frames.cpp).
+    void clampTargetSizes();
+    // One off-screen colour texture of size x size with its wrap mode,
+    // internal format and pixels (null: undefined).
+    void buildTargetTexture(int id, int size, GLint wrap, GLint internalFormat, const unsigned char* pixels);
+    bool volumePassHasTextures() const;
+    void drawVolumePass();
+    void drawFinalImage();
+
+    // Texture helpers (VolumeRenderer_textures.cpp).
+    void deleteStacks();
+    bool buildStack(TextureBuild::StackAxis axis, std::vector<GLuint>& names, int maxTextureSize);
+    void refuse3DTextures();
+
+
+    // What createFramebufferTextures last built, so that frames without
+    // data, which ask for the targets every frame, rebuild them only when a
+    // size or the background changed. initializeGL forgets it.
+    struct TargetRecord
+    {
+        bool valid = false;
+        int full = 0, lod = 0;
+        QRgb background = 0;
+    } targetsBuilt;
+    bool quadBufferWarned = false;
+    // Bounds of each brick of brickData, by brick index.
+    std::vector<TextureBuild::BrickBounds> brickBounds;
 };

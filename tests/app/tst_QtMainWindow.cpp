@@ -1,0 +1,311 @@
+// The main window as built: its controls (one table over every action and
+// tool button), tool-bar order, editor dialogues, the renderer link and the
+// connections with the order of receivers that matters.
+#include "ColourDialogue.h"
+#include "QtGLObjectWindow.h"
+#include "QtGLWidget.h"
+#include "QtHistogram.h"
+#include "QtMainWindow.h"
+#include "QtRenderSettingsWidget.h"
+#include "QtSliceFrame.h"
+#include "QtTransferFunctionEditorDialogue.h"
+#include "QtTransferFunctionWidget.h"
+#include "QtViewEditorDialogue.h"
+
+#include "QtChannelEditorDialogue.h"
+
+#include <QAction>
+#include <QSlider>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QAction* findAction(QtMainWindow& w, const QString& menu, const QString& text)
+{
+    for (QMenu* m : w.findChildren<QMenu*>())
+        if (m->title() == menu)
+            for (QAction* a : m->actions())
+                if (a->text() == text)
+                    return a;
+    return nullptr;
+}
+
+QStringList toolBarContents(QToolBar* bar)
+{
+    QStringList items;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) {
+            items << "sep";
+        } else if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+            items << b->text();
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+class TestQtMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void actionsTable();
+    void toolButtonsTable();
+    void toolBarsInOrder();
+    void editorsAndInfoDialogue();
+    void connectionsAndTheirOrder();
+};
+
+void TestQtMainWindow::actionsTable()
+{
+    QtMainWindow w;
+    QtGLWidget* v = w.view();
+    struct Row
+    {
+        const char* menu;
+        const char* text;
+        const char* shortcut;
+        const char* icon;
+        bool toggle;
+        const char* tip;
+        int* flag; // a display flag the action flips, when it has one
+    } rows[] = {
+        {"Open Menu", "&RAW Volume", "Ctrl+R", "", false, "Open a RAW Volume image.", nullptr},
+        {"Open Menu", "BMP/PNG/JPG/TIFF &Stack", "Ctrl+S", "", false, "Open a series of BMP/PNG/JPG/TIFF stack images.", nullptr},
+        {"Save Menu", "&RAW Volume", "Alt+R", "", false, "Save a RAW Volume image.", nullptr},
+        {"Save Menu", "PNG &Stack", "Alt+S", "", false, "Save a PNG stack.", nullptr},
+        {"Save Menu", "&PNG Render Image", "Alt+P", "", false, "Save a render image.", nullptr},
+        {"View Menu", "Full Screen (ON/OFF)", "", "", true, "Enable or Disable Full Screen Mode.", &w.objectWindow->fullView},
+        {"View Menu", "Reset All", "", "", false, "Reset All (Zoom/Translation/Orientation).", nullptr},
+        {"View Menu", "Reset Zoom", "", "", false, "Reset the Zoom.", nullptr},
+        {"View Menu", "Reset Translation", "", "", false, "Reset Translation.", nullptr},
+        {"View Menu", "Bottom", "Alt+1", "", false, "View Volume image from Bottom.", nullptr},
+        {"View Menu", "Top", "Alt+2", "", false, "View Volume image from Top.", nullptr},
+        {"View Menu", "Back", "Alt+3", "", false, "View Volume image from Back.", nullptr},
+        {"View Menu", "Front", "Alt+4", "", false, "View Volume image from Front.", nullptr},
+        {"View Menu", "Left", "Alt+5", "", false, "View Volume image from Left.", nullptr},
+        {"View Menu", "Right", "Alt+6", "", false, "View Volume image from Right.", nullptr},
+        {"Render Quality Menu", "High Quality", "", "icons/HQ.png", false, "Change Rendering to High Quality Preset.", nullptr},
+        {"Render Quality Menu", "Medium Quality", "", "icons/mq.png", false, "Change Rendering to Medium Quality Preset.", nullptr},
+        {"Render Quality Menu", "Low Quality", "", "icons/lq.png", false, "Change Rendering to Low Quality Preset.", nullptr},
+        {"Toggle Menu", "Bounding Box (ON/OFF)", "", "icons/bb.png", true, "Enable or Disable the object Bounding Box.", &v->renderer.boxVisible},
+        {"Toggle Menu", "Light (ON/OFF)", "", "icons/l.png", true, "Enable or Disable the display of the Light.", &v->renderer.lightGizmoVisible},
+        {"Toggle Menu", "Axis (ON/OFF)", "", "icons/a.png", true, "Enable or Disable the display of the Axis.", &v->renderer.axesVisible},
+        {"Toggle Menu", "Cursor (ON/OFF)", "", "icons/c.png", true, "Enable or Disable the display of the Cursor.", &v->renderer.cursorVisible},
+        {"Toggle Menu", "Scalebar (ON/OFF)", "", "icons/scalebar.png", true, "Enable or Disable the display of the Scalebar.", &v->renderer.scaleBarVisible},
+        {"Toggle Menu", "FPS (ON/OFF)", "", "icons/fps.png", true, "Enable or Disable the display of the Frames per Second.", &v->renderer.fpsVisible},
+    };
+    const auto colours = ColourDialogue::install([](const QColor& c, QWidget*) { return c; });
+    for (const Row& r : rows) {
+        QAction* a = findAction(w, r.menu, r.text);
+        QVERIFY2(a, r.text);
+        QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(r.shortcut)));
+        QCOMPARE(a->property("iconFile").toString(), QString::fromLatin1(r.icon));
+        QCOMPARE(a->isCheckable(), r.toggle);
+        QVERIFY(!a->isChecked());
+        QCOMPARE(a->statusTip(), QString::fromLatin1(r.tip));
+        if (r.flag) {
+            const int before = *r.flag;
+            a->trigger();
+            QVERIFY2(*r.flag != before, r.text);
+            a->trigger();
+            QCOMPARE(*r.flag, before);
+        }
+    }
+    ColourDialogue::install(colours);
+
+    // The quality presets write both qualities and refresh.
+    QtRenderSettingsWidget* rs = w.viewEditor->page;
+    findAction(w, "Render Quality Menu", "Low Quality")->trigger();
+    QCOMPARE(rs->renderQuality, 2);
+    QCOMPARE(rs->renderQualityOnMove, 2);
+    QCOMPARE(rs->qualitySlider->value(), 2);
+    findAction(w, "Render Quality Menu", "Medium Quality")->trigger();
+    QCOMPARE(rs->renderQualityOnMove, 5);
+
+    // Tear-off on the view, quality and toggle menus only.
+    for (QMenu* m : w.findChildren<QMenu*>())
+        QCOMPARE(m->isTearOffEnabled(), m != w.openMenu && m != w.saveMenu);
+}
+
+void TestQtMainWindow::toolButtonsTable()
+{
+    QtMainWindow w;
+    struct Row
+    {
+        const char* icon;
+        const char* text;
+        bool toggle;
+        bool on;
+        const char* menu;
+        QToolButton::ToolButtonPopupMode popup;
+    } rows[] = {
+        {"icons/I.png", "Intensity/RGB Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/red.png", "Red Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/green.png", "Green Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/blue.png", "Blue Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/s.png", "Surfaces Display Toggle", true, true, nullptr, QToolButton::DelayedPopup},
+        {"icons/mip.png", "Maximum Intensity Projection Toggle", true, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/bg.png", "Background Colour Options", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/3D.png", "Stereo Display Options", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/quality.png", "Render Quality Options", false, false, "Render Quality Menu", QToolButton::MenuButtonPopup},
+        {"icons/view.png", "Viewing Direction Options", false, false, "View Menu", QToolButton::MenuButtonPopup},
+        {"icons/onoff.png", "Viewing Direction Options", false, false, "Toggle Menu", QToolButton::MenuButtonPopup},
+        {"icons/simple/load.png", "Load data...", false, false, "Open Menu", QToolButton::InstantPopup},
+        {"icons/simple/save.png", "Save data...", false, false, "Save Menu", QToolButton::InstantPopup},
+        {"icons/simple/spanner.png", "Render Settings", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/surface.png", "Surfaces", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/cut.png", "Clipping Planes", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/function.png", "Transfer Functions", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/light.png", "Light & Shading", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/movie.png", "Movie Output", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/ruler.png", "Measure", false, false, nullptr, QToolButton::DelayedPopup},
+    };
+    QList<QToolButton*> onBars;
+    for (QToolBar* bar : w.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+                onBars << b;
+    QCOMPARE(onBars.size(), 20);
+    for (const Row& r : rows) {
+        QToolButton* found = nullptr;
+        for (QToolButton* b : onBars)
+            if (b->text() == QLatin1String(r.text) && b->property("iconFile").toString() == QLatin1String(r.icon))
+                found = b;
+        QVERIFY2(found, r.text);
+        QCOMPARE(found->toolTip(), found->text());
+        QCOMPARE(found->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(found->isCheckable(), r.toggle);
+        QCOMPARE(found->isChecked(), r.on);
+        QCOMPARE(found->menu() ? found->menu()->title() : QString(), QString::fromLatin1(r.menu ? r.menu : ""));
+        if (r.menu)
+            QCOMPARE(found->popupMode(), r.popup);
+    }
+    // The five buttons on no tool bar have no parent.
+    for (QToolButton* b : {w.infoButton, w.filterButton, w.labelButton, w.vertFinderButton, w.filterEditorButton}) {
+        QVERIFY(!b->parent());
+        QVERIFY(!onBars.contains(b));
+    }
+    QCOMPARE(w.infoButton->text(), QStringLiteral("Info Display Toggle"));
+    QCOMPARE(w.filterEditorButton->property("iconFile").toString(), QStringLiteral("icons/simple/filter.png"));
+
+    // Clicks reach their slots: channel toggles flip the renderer's channels,
+    // the editor buttons show their dialogues.
+    VolumeRenderer& r = w.view()->renderer;
+    QTest::mouseClick(w.redButton, Qt::LeftButton);
+    QCOMPARE(r.channelR, 0);
+    QTest::mouseClick(w.intensityButton, Qt::LeftButton);
+    QCOMPARE(r.volumeVisible, 1);
+    for (QToolButton* b : onBars) {
+        const QString t = b->text();
+        if (t == "Render Settings" || t == "Light & Shading" || t == "Transfer Functions" ||
+            t == "Stereo Display Options")
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QVERIFY(w.viewEditor->isVisible());
+    QVERIFY(w.transferEditor->isVisible());
+    QVERIFY(w.findChild<QDialog*>("QtLightEditor")->isVisible());
+    QVERIFY(w.findChild<QDialog*>("QtStereoEditor")->isVisible());
+    QVERIFY(!w.channelEditor->isVisible());
+    QTest::mouseClick(w.infoButton, Qt::LeftButton);
+    QVERIFY(w.infoDialog->isVisible());
+}
+
+void TestQtMainWindow::toolBarsInOrder()
+{
+    QtMainWindow w;
+    QStringList titles;
+    for (QToolBar* bar : w.findChildren<QToolBar*>())
+        titles << bar->windowTitle();
+    QCOMPARE(titles, QStringList({"Buttons Menu", "File Menu", "Tools Menu", "Settings Menu"}));
+    const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
+    QCOMPARE(w.toolBarArea(bars[0]), Qt::LeftToolBarArea);
+    QCOMPARE(bars[0]->orientation(), Qt::Vertical);
+    QCOMPARE(bars[0]->iconSize(), QSize(24, 24));
+    for (int i = 1; i < 4; ++i) {
+        QCOMPARE(w.toolBarArea(bars[i]), Qt::TopToolBarArea);
+        QCOMPARE(bars[i]->iconSize(), QSize(48, 48));
+        QVERIFY(bars[i]->isMovable());
+    }
+    QCOMPARE(toolBarContents(bars[0]),
+             QStringList({"sep", "Intensity/RGB Channel Toggle", "Red Channel Toggle", "Green Channel Toggle",
+                          "Blue Channel Toggle", "Surfaces Display Toggle", "sep",
+                          "Maximum Intensity Projection Toggle", "Background Colour Options",
+                          "Stereo Display Options", "sep", "Render Quality Options", "Viewing Direction Options",
+                          "Viewing Direction Options", "sep"}));
+    QCOMPARE(toolBarContents(bars[1]), QStringList({"sep", "Load data...", "Save data...", "sep"}));
+    QCOMPARE(toolBarContents(bars[2]), QStringList({"sep", "Transfer Functions", "sep", "Clipping Planes", "sep",
+                                                    "Measure", "sep", "Surfaces", "sep"}));
+    QCOMPARE(toolBarContents(bars[3]),
+             QStringList({"sep", "Movie Output", "sep", "Light & Shading", "sep", "Render Settings", "sep"}));
+    QVERIFY(!w.menuWidget() || !w.menuWidget()->isVisible());
+}
+
+void TestQtMainWindow::editorsAndInfoDialogue()
+{
+    QtMainWindow w;
+    QCOMPARE(w.objectWindow->objectName(), QStringLiteral("editor"));
+    QCOMPARE(w.centralWidget(), w.objectWindow);
+    QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+    QStringList names;
+    for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        names << d->objectName();
+    QCOMPARE(names, QStringList({"QtTransferFunction", "QtViewEditor", "QtLightEditor", "QtStereoEditor",
+                                 "QtChannelEditor", "Info"}));
+    for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QVERIFY(!d->isVisible());
+        QVERIFY(!d->isModal());
+    }
+    QVERIFY(w.view()->renderer.transferEditor);
+    QCOMPARE(w.view()->renderer.transferEditor->histogramBins(), w.transferEditor->histogramBuffer);
+    QCOMPARE(w.positionLabel->text(), QStringLiteral("Position: x=0 y=0 z=0 \t Colour: r=0 g=0 b=0"));
+    QStringList labels;
+    for (QLabel* l : w.infoDialog->findChildren<QLabel*>())
+        labels << l->text();
+    QCOMPARE(labels.size(), 6);
+    QVERIFY(labels.contains("Cursor (Texture Space):"));
+}
+
+void TestQtMainWindow::connectionsAndTheirOrder()
+{
+    QtMainWindow w;
+    QCOMPARE(w.invalidConnections, 0);
+    QCOMPARE(w.connectionLog.size(), 51);
+    QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
+    const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
+    QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
+            at("main currentworkingdir -> view setcurrentworkingdir"));
+    QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
+    QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
+    QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
+    QVERIFY(at("view dragndrop -> main") < at("view single_channel -> main"));
+
+    // The working directory reaches the editors and the view.
+    emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
+    QCOMPARE(w.view()->currentWorkingDir, QStringLiteral("/data/run/"));
+
+    // A click in a slice view: the view's slot sets the cursor voxel first,
+    // then the main window writes it into the cursor lines.
+    w.view()->renderer.cursorVoxel = Vector(1.0f, 2.0f, 3.0f);
+    emit w.objectWindow->xyFrame->sliceframe_pixel_signal(4, 5, 6, 10, 20, 30, 0, 0, 128, 128);
+    const QString expected = QStringLiteral("cursor: [x:%1 y:%2 z:%3][ r:10 g:20 b:30] ")
+                                 .arg(QString::number(double(w.view()->renderer.cursorVoxel.x), 'g', 6),
+                                      QString::number(double(w.view()->renderer.cursorVoxel.y), 'g', 6),
+                                      QString::number(double(w.view()->renderer.cursorVoxel.z), 'g', 6));
+    QCOMPARE(w.positionLabel->text(), expected);
+    QCOMPARE(w.objectWindow->cursorLabel->text(), expected);
+
+    // The editors' signals reach the view.
+    w.viewEditor->page->maxTextureSize = 384;
+    w.viewEditor->refresh();
+    QCOMPARE(w.view()->volumeData.maxDims.z, 384);
+    emit w.transferEditor->page->histogramWidget->hist_redraw_signal(); // reaches redraw_event without a crash
+}
+
+QTEST_MAIN(TestQtMainWindow)
+#include "tst_QtMainWindow.moc"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# How the viewer ends, or does not: without settings.ini it says so and exits
+# 1, without OpenGL it says so and exits -1, never waiting for input; a
+# settings.ini that disappears while it runs keeps the session, and one put
+# back by a rename is read again.
+# Arguments: the viewer, the screen grabber (unused), the run folder.
+set -uo pipefail
+viewer=$(realpath "$1") run=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir "$work/empty"
+(cd "$work/empty" && timeout 30 xvfb-run -a "$viewer" </dev/null >out.txt 2>&1)
+rc=$?
+[ $rc -eq 1 ] || fail "no settings.ini: exit code $rc, expected 1"
+grep -q "Error loading INI file!" "$work/empty/out.txt" || fail "no settings.ini: message missing"
+
+(cd "$work/empty" && QT_XCB_GL_INTEGRATION=none timeout 30 xvfb-run -a "$viewer" </dev/null >out.txt 2>&1)
+rc=$?
+[ $rc -eq 255 ] || fail "no OpenGL: exit code $rc, expected 255 (-1)"
+grep -q "This system has no OpenGL support. Exiting." "$work/empty/out.txt" || fail "no OpenGL: message missing"
+
+# A running session: no default file, so no dialogue waits.
+mkdir "$work/live"
+cp -r "$run/Shaders" "$run/icons" "$work/live/"
+grep -v "file_default_filename" "$run/settings.ini" >"$work/live/settings.ini"
+cat >"$work/live/session.sh" <<'INNER'
+cd "$1"
+stdbuf -oL "$2" </dev/null >log.txt 2>&1 &
+pid=$!
+for _ in $(seq 120); do grep -q showNormal log.txt && break; sleep 0.5; done
+sleep 1
+rm settings.ini
+sleep 2
+kill -0 $pid 2>/dev/null || { echo "ended when settings.ini went away"; exit 1; }
+sed 's/window_width = .*/window_width = 900/' saved.ini >next.ini
+mv next.ini settings.ini
+for _ in $(seq 40); do [ "$(grep -c showNormal log.txt)" -ge 2 ] && break; sleep 0.5; done
+kill -0 $pid 2>/dev/null || { echo "ended after settings.ini came back"; exit 1; }
+kill $pid
+wait $pid 2>/dev/null
+exit 0
+INNER
+cp "$work/live/settings.ini" "$work/live/saved.ini"
+timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/live/session.sh" "$work/live" "$viewer" ||
+  { cat "$work/live/log.txt"; fail "the session did not survive"; }
+grep -q "settings.ini is missing: the current settings stay in use." "$work/live/log.txt" ||
+  { cat "$work/live/log.txt"; fail "no message for the missing file"; }
+loads=$(grep -c "Loading INI FILE" "$work/live/log.txt")
+[ "$loads" -ge 2 ] || { cat "$work/live/log.txt"; fail "settings.ini put back by a rename was not read again ($loads loads)"; }
+echo "exit paths as expected"

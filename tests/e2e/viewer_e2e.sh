@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The built viewer started in a fresh copy of the run folder (default
+# settings.ini, Shaders/, icons/, the generated sample) under its own X
+# server: the splash, then the main window; a screenshot of the whole screen
+# must show the sample's colours in the 3D view and in each slice view.
+# Arguments: the viewer, the screen grabber, the run folder.
+set -euo pipefail
+viewer=$1 grab=$2 run=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$run"/. "$work"/
+here="$(cd "$(dirname "$0")" && pwd)"
+shot="$work/screen.png"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" || {
+  echo "the viewer did not come up"; cat "$work/viewer.log"; exit 1; }
+grep -q "window_main_screen: 0" "$work/viewer.log" || { echo "no splash window"; exit 1; }
+# shellcheck disable=SC1091
+. "$work/geometry.txt"
+
+fail=0
+# region NAME X0 Y0 X1 Y1 (fractions of the main window) MINRED MINGREEN MINBLUE
+region() {
+  local name=$1 x=$((X + WIDTH * $2 / 100)) y=$((Y + HEIGHT * $3 / 100))
+  local w=$((WIDTH * ($4 - $2) / 100)) h=$((HEIGHT * ($5 - $3) / 100))
+  read -r red green blue < <("$grab" count "$shot" "$x" "$y" "$w" "$h")
+  echo "$name: red $red green $green blue $blue"
+  if [ "$red" -lt "$6" ] || [ "$green" -lt "$7" ] || [ "$blue" -lt "$8" ]; then
+    echo "  $name shows too little of the volume"; fail=1
+  fi
+}
+# The 3D view fills the left three quarters; the slice column (YZ, XY, XZ
+# from the top) the right quarter.
+region "3D view" 10 12 70 90 200 0 0
+region "YZ view" 78 12 93 33 100 100 30
+region "XY view" 78 39 93 60 100 100 30
+region "XZ view" 78 66 93 88 100 100 30
+if [ $fail -ne 0 ]; then
+  cp "$shot" "${TMPDIR:-/tmp}/kestrava_e2e_failed.png"
+  echo "screenshot kept in ${TMPDIR:-/tmp}/kestrava_e2e_failed.png"
+fi
+exit $fail
