@@ -489,6 +489,7 @@ void QtMainWindow::loadSettings()
     t.stereo = stereoEditor->page;
     applySettings(SettingsReader::read(in), t, *this);
     settingsLoadedOnce = true;
+    ++settingsLoads;
 
     resize(windowWidth, windowHeight);
     const Placement p = placeWindow(currentScreenLayout(), mainScreen, QSize(windowWidth, windowHeight));

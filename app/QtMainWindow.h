@@ -107,6 +107,8 @@ public:
 
     // Every connection createConnections made, in order: "sender signal -> receiver slot".
     QStringList connectionLog;
+    // Completed settings loads (start-up and re-reads).
+    int settingsLoads = 0;
     int invalidConnections = 0;
 
     // When set, the file roads append the road taken and each post-load

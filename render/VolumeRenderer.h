@@ -385,11 +385,6 @@ private:
     // draw-buffer table; a stereo eye warns on GL_FRONT_AND_BACK instead.
     void selectDrawBuffer(GLenum front, GLenum back, bool stereoEye);
 
-    // Deletes the texture names in their context and forgets them.
-    void releaseTextures();
-    // Deletes the texture names; their context is current.
-    void deleteTextures();
-
     // Draws the view-aligned slices of the 3D passes; perSlice draws one
     // slice's quads given r and z.
     template <class PerSlice>
@@ -401,6 +396,11 @@ private:
     // Re-uploads the opacity table when the slice count or width changed
     // since the last upload (the correction depends on both).
     void refreshOpacityCorrection();
+
+    // Deletes the texture names in their context and forgets them.
+    void releaseTextures();
+    // Deletes the texture names; their context is current.
+    void deleteTextures();
 
     GLuint textureNames[23];
     GL_ContextBound textureContext;
