@@ -111,6 +111,10 @@ public:
     int settingsLoads = 0;
     int invalidConnections = 0;
 
+    // When set, the file roads append the road taken and each post-load
+    // step, in order, for tests (not owned).
+    QStringList* loadTrace = nullptr;
+
 signals:
     void measure_setscale2_signal(float x, float y, float z);
     void measure_setspacing_signal(float x, float y, float z);
@@ -202,6 +206,8 @@ private:
     QString cursorText() const;
     void channelControls();
     void postLoad(bool raw);
+    void applyViewPreset();
+    void trace(const QString& step);
 
     // SettingsActions
     void setDrawBuffer() override;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs inside its own X server (see file_roads_e2e.sh): starts the viewer in
+# the run folder $1 with the file $5 on its command line, answers the channel
+# dialogue with RGBA, waits for the frames and saves the screen to $2 and the
+# main window's geometry to geometry.txt.
+set -uo pipefail
+run=$1 shot=$2 viewer=$3 grab=$4 file=$5
+cd "$run"
+"$viewer" "$file" </dev/null >viewer.log 2>&1 &
+pid=$!
+dialog=$(timeout 60 xdotool search --sync --name "Select Channel Mode" | head -1)
+if [ -z "$dialog" ]; then
+  echo "no channel dialogue appeared"; kill "$pid"; cat viewer.log; exit 1
+fi
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# The first of the four buttons is "RGBA".
+xdotool mousemove --sync $((X + WIDTH / 8)) $((Y + HEIGHT / 2)) click 1
+sleep 8
+"$grab" grab "$shot"
+rc=$?
+best=0
+for w in $(xdotool search --onlyvisible --name "Kestrava Viewer v2.04"); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then
+    best=$((WIDTH * HEIGHT))
+    xdotool getwindowgeometry --shell "$w" > geometry.txt
+  fi
+done
+[ "$best" -gt 0 ] || rc=1
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit $rc
