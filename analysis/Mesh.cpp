@@ -1,5 +1,7 @@
 #include "Mesh.h"
 
+#include "NumberText.h"
+
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <algorithm>
@@ -63,16 +65,14 @@ void Mesh::move_from(Mesh& other) noexcept
     faces = std::move(other.faces);
     builtVerts = other.builtVerts;
     builtIndices = other.builtIndices;
-    bufferContext = other.bufferContext;
+    deleteBuffers = other.deleteBuffers;
+    if (QOpenGLContext* context = other.bufferContext.context())
+        bufferContext.attach(context, [this] { delete_buffers(); });
 
-    other.buffersBuilt = 0;
-    other.vertexBuffer = 0;
-    other.indexBuffer = 0;
+    other.bufferContext.detach();
+    other.forget_buffers();
     other.numverts = 0;
     other.numfaces = 0;
-    other.builtVerts = 0;
-    other.builtIndices = 0;
-    other.bufferContext = nullptr;
     other.vertices.clear();
     other.normals.clear();
     other.colours.clear();
@@ -80,22 +80,30 @@ void Mesh::move_from(Mesh& other) noexcept
     other.faces.clear();
 }
 
-void Mesh::release_buffers()
+void Mesh::delete_buffers()
 {
-    const bool canDelete = glLoader && glLoader->glDeleteBuffersARB && bufferContext &&
-                           QOpenGLContext::currentContext() == bufferContext.data();
-    if (canDelete) {
+    if (deleteBuffers) {
         if (vertexBuffer)
-            glLoader->glDeleteBuffersARB(1, &vertexBuffer);
+            deleteBuffers(1, &vertexBuffer);
         if (indexBuffer)
-            glLoader->glDeleteBuffersARB(1, &indexBuffer);
+            deleteBuffers(1, &indexBuffer);
     }
+    forget_buffers();
+}
+
+void Mesh::forget_buffers()
+{
     vertexBuffer = 0;
     indexBuffer = 0;
     buffersBuilt = 0;
     builtVerts = 0;
     builtIndices = 0;
-    bufferContext = nullptr;
+}
+
+void Mesh::release_buffers()
+{
+    bufferContext.release([this] { delete_buffers(); });
+    forget_buffers();
 }
 
 void Mesh::clear()
@@ -211,8 +219,8 @@ bool Mesh::load_obj(const char* path)
         if (piece[0] == 'f') {
             long long v[9];
             for (int f = 0; f < 5; ++f) {
-                const int got = std::sscanf(piece, faceFormats[f], &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                                            &v[7], &v[8]);
+                const int got = NumberText::scan(piece, faceFormats[f],
+                                                 {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]});
                 if (got == faceFields[f]) {
                     const int s = faceStride[f];
                     rawFaces.push_back({v[0], v[s], v[2 * s]});
@@ -221,7 +229,7 @@ bool Mesh::load_obj(const char* path)
             }
         } else if (piece[0] == 'v') {
             float x, y, z;
-            if (std::sscanf(piece, "v %f %f %f", &x, &y, &z) == 3)
+            if (NumberText::scan(piece, "v %f %f %f", {&x, &y, &z}) == 3)
                 positions.emplace_back(x, y, z);
         }
     }
@@ -397,7 +405,8 @@ void Mesh::build_buffers()
     const GLsizeiptrARB indexBytes = GLsizeiptrARB(indices.size() * sizeof(std::uint32_t));
 
     buffersBuilt = 1;
-    bufferContext = QOpenGLContext::currentContext();
+    deleteBuffers = gl->glDeleteBuffersARB;
+    bufferContext.attach([this] { delete_buffers(); });
     gl->glGenBuffersARB(1, &vertexBuffer);
     gl->glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     gl->glBufferDataARB(GL_ARRAY_BUFFER_ARB, vertexBytes, nullptr, GL_STATIC_DRAW_ARB);

@@ -9,18 +9,18 @@
 // and numfaces, not the list sizes.
 //
 // A mesh owns its buffer objects, so it moves but never copies. Buffers are
-// deleted on clear, rebuild and destruction while the context that made
-// them is current; otherwise they are forgotten and go with that context.
+// deleted in the context that made them, on clear, rebuild and destruction,
+// and when Qt destroys that context; then buffersBuilt reads 0 until
+// build_buffers runs in the next context. Once their context is gone they
+// are only forgotten.
+#include "GL_ContextBound.h"
 #include "GL_Ext_Loader.h"
 #include "Triangle.h"
 #include "Vector.h"
 
-#include <QPointer>
 #include <array>
 #include <initializer_list>
 #include <vector>
-
-class QOpenGLContext;
 
 // Steps of Mesh::process; each prints its name before it runs.
 enum MeshProcessFlag {
@@ -87,6 +87,9 @@ public:
 
 private:
     void release_buffers();
+    // Deletes the buffers; their context is current.
+    void delete_buffers();
+    void forget_buffers();
     void move_from(Mesh& other) noexcept;
     bool faceInRange(const Triangle& t, int count) const
     {
@@ -98,5 +101,7 @@ private:
     // render read past them.
     int builtVerts = 0;
     int builtIndices = 0;
-    QPointer<QOpenGLContext> bufferContext;
+    // Kept from build_buffers: the loader may be gone before the mesh.
+    PFNGLDELETEBUFFERSARBPROC deleteBuffers = nullptr;
+    GL_ContextBound bufferContext;
 };

@@ -1,5 +1,6 @@
 #include "MeshListObject.h"
 
+#include "NumberText.h"
 #include "Tokenizer.h"
 
 #include <QFile>
@@ -129,17 +130,18 @@ std::string MeshListObject::formatReal(double v)
         return "0";
     if (v == 0.0)
         return std::signbit(v) ? "-0" : "0";
-    char sci[40];
-    std::snprintf(sci, sizeof sci, "%.9e", v); // d.ddddddddde[+-]xx, rounded once
+    const std::string sci = NumberText::format(v, 'e', 9); // d.ddddddddde[+-]xx, rounded once
     std::string digits;
-    const char* p = sci;
+    const char* p = sci.c_str();
     const bool negative = *p == '-';
     if (negative)
         ++p;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             digits += *p;
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0;
+    const char* e = p + 1;
+    NumberText::readInt(e, exponent, 10);
 
     std::string whole, fraction;
     if (exponent >= 0) {
@@ -167,7 +169,8 @@ MeshListObject::MeshListObject() = default;
 
 MeshListObject::~MeshListObject()
 {
-    // The context may be gone by now: make no GL call, the buffers go with it.
+    // The loader may be gone by now; each mesh deletes its buffers in its
+    // own context, if that still exists.
     glLoader = nullptr;
     for (Mesh& m : meshes)
         m.glLoader = nullptr;
@@ -201,6 +204,12 @@ void MeshListObject::build(Mesh& mesh)
     mesh.glLoader = glLoader;
     if (glLoader)
         mesh.build_buffers();
+}
+
+void MeshListObject::build_buffers()
+{
+    for (std::size_t i = 0; i < names.size() && i < meshes.size(); ++i)
+        build(meshes[i]);
 }
 
 void MeshListObject::add(const QString& name, const Vector& colour, int q, int value, float size, float sigma, int c)

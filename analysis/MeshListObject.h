@@ -45,6 +45,10 @@ public:
     int update(const QString& oldName, const QString& name, int quality, int value, float size, float sigma,
                const Vector& colour, int clip);
     void remove(const QString& name);
+    // Builds the buffers of every listed mesh in the current context with
+    // glLoader: the renderer's initialisation in a new context, after Qt
+    // destroyed the one they were built in.
+    void build_buffers();
 
     // Writes every entry to dir + name + ".obj" (dir gets a trailing '/'
     // when it has none). A name holding a path contributes only its last

@@ -1,12 +1,13 @@
 #include "PlaneWidgetInCube.h"
 
+#include "NumberText.h"
+
 #include <QFile>
 #include <QOpenGLContext>
 
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -345,11 +346,11 @@ constexpr int kOrientationField = 34;
 // form files of this format have always held.
 void appendNumber(std::string& out, float v)
 {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%g", double(v));
+    const std::string text = NumberText::format(double(v));
+    const char* buf = text.c_str();
     const char* e = std::strchr(buf, 'e');
     if (!e) {
-        out += buf;
+        out += text;
         return;
     }
     out.append(buf, size_t(e - buf) + 2); // mantissa, 'e' and the sign
@@ -383,13 +384,6 @@ void appendPlaneLine(std::string& out, const CutPlane& p)
     out += '\n';
 }
 
-const char* skipBlanks(const char* s)
-{
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\v' || *s == '\f')
-        ++s;
-    return s;
-}
-
 // The 69 values of a "P:" line; false unless all are there and finite.
 bool parsePlaneLine(const char* s, float values[kPlaneValues], int& orientation)
 {
@@ -397,21 +391,15 @@ bool parsePlaneLine(const char* s, float values[kPlaneValues], int& orientation)
         return false;
     s += 2;
     for (int k = 0; k < kPlaneValues; ++k) {
-        s = skipBlanks(s);
-        char* end = nullptr;
-        errno = 0;
         if (k == kOrientationField) {
-            const long v = std::strtol(s, &end, 10);
-            if (end == s || errno == ERANGE || v < -2147483647L - 1 || v > 2147483647L)
+            long long v = 0;
+            if (!NumberText::readInt(s, v, 10) || v < INT_MIN || v > INT_MAX)
                 return false;
             orientation = int(v);
             values[k] = 0.0f;
-        } else {
-            values[k] = std::strtof(s, &end);
-            if (end == s || !std::isfinite(values[k]))
-                return false;
+        } else if (!NumberText::readReal(s, values[k]) || !std::isfinite(values[k])) {
+            return false;
         }
-        s = end;
     }
     return true;
 }
@@ -543,13 +531,11 @@ bool PlaneWidgetInCube::load_planes(const QString& filename)
         if (s[0] == 'S') {
             if (std::strncmp(s, "SIZE:", 5) != 0)
                 continue;
-            const char* num = skipBlanks(s + 5);
-            char* end = nullptr;
-            errno = 0;
-            const long count = std::strtol(num, &end, 0);
-            if (end == num)
+            const char* num = s + 5;
+            long long count = 0;
+            if (!NumberText::readInt(num, count))
                 continue; // no count: not a size line
-            if (errno == ERANGE || count != 6) {
+            if (count != 6) {
                 reportBadFile(filename, lineNo, "the plane count must be 6");
                 return false;
             }

@@ -1,8 +1,6 @@
 #include "Tokenizer.h"
 
-#include <charconv>
-#include <algorithm>
-#include <cmath>
+#include "NumberText.h"
 
 Tokenizer::Tokenizer(std::istream* in) : input(in)
 {
@@ -28,31 +26,13 @@ Tokenizer::~Tokenizer() = default;
 
 namespace {
 
-// Value of the longest leading "[-]digits[.digits]" of text; the rest is
-// ignored. Locale-independent.
+// Value of the longest leading "[-]digits[.digits]" of text (a token holds
+// nothing else a real could take); 0 when there is none.
 double leadingNumber(const std::string& text)
 {
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-    }
+    const char* p = text.c_str();
     double value = 0.0;
-    const char* begin = text.data();
-    const auto res = std::from_chars(begin, begin + i, value, std::chars_format::fixed);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Overflow when the integer part has a non-zero digit, else underflow.
-        const std::size_t point = text.find('.');
-        const std::string whole = text.substr(0, point == std::string::npos ? i : std::min(point, i));
-        const bool big = whole.find_first_of("123456789") != std::string::npos;
-        const double mag = big ? HUGE_VAL : 0.0;
-        value = text[0] == '-' ? -mag : mag;
-    }
+    NumberText::readReal(p, value);
     return value;
 }
 

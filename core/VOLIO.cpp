@@ -11,19 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <locale>
-#include <sstream>
 
 namespace volio_detail {
-
-// The default stream notation for floats (six significant digits), never the locale's.
-std::string formatFloat(float value)
-{
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << value;
-    return os.str();
-}
 
 namespace {
 

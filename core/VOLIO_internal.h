@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the VOLIO readers and writers (VOLIO*.cpp only): message
-// texts, locale-free number formatting, the metadata readers, resampling
+// texts, the metadata readers, resampling
 // plans and the per-pixel conversion kernels of the stack roads.
 #include "VOLIO.h"
 
@@ -26,9 +26,6 @@ inline QByteArray local(const QString& path)
 {
     return QFile::encodeName(path);
 }
-
-// The default stream notation for floats (six significant digits), never the locale's.
-std::string formatFloat(float value);
 
 // "x", "y" or "z" followed directly by a positive number sets that axis;
 // a missing file sets all three to 1.

@@ -1,13 +1,13 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "NumberText.h"
 #include "VOLIO_internal.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <climits>
 #include <cmath>
@@ -23,121 +23,6 @@ namespace {
 const QString kRawAllocFailed = QStringLiteral("Failed to allocate memory in [VOLIO load_RAW()]\n");
 const QString kRawOpenFailed = QStringLiteral("Could not open file in [VOLIO load_RAW()] \n");
 const QString kSaveFailed = QStringLiteral("Could not save file. \n");
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// --- A locale-free subset of sscanf for the header lines -------------------
-
-// scanf's %i: optional sign, hexadecimal after "0x", octal after "0", else
-// decimal. Values beyond int saturate, so they are refused as too large.
-bool scanInt(const char*& s, int& out)
-{
-    const char* p = s;
-    while (isSpace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-        base = 16;
-        p += 2;
-    } else if (p[0] == '0') {
-        base = 8;
-    }
-    auto digit = [base](char c) {
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        return d < base ? d : -1;
-    };
-    if (digit(*p) < 0)
-        return false;
-    std::int64_t value = 0;
-    for (int d; (d = digit(*p)) >= 0; ++p)
-        value = std::min<std::int64_t>(value * base + d, std::int64_t(INT_MAX) + 1);
-    if (negative)
-        value = -value;
-    out = int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-    s = p;
-    return true;
-}
-
-// scanf's %f, without the locale's decimal point.
-bool scanFloat(const char*& s, float& out)
-{
-    const char* p = s;
-    while (isSpace(*p))
-        ++p;
-    if (*p == '+' && p[1] != '-')
-        ++p;
-    const char* end = p + std::strlen(p);
-    float value = 0.0f;
-    auto res = std::from_chars(p, end, value, std::chars_format::general);
-    if (res.ec == std::errc::invalid_argument)
-        return false;
-    if (res.ec == std::errc::result_out_of_range) {
-        double wide = 0.0;
-        res = std::from_chars(p, end, wide, std::chars_format::general);
-        if (res.ec == std::errc::result_out_of_range) {
-            // Beyond double: an exponent far below zero underflows, anything else overflows.
-            const char* e = std::find_if(p, res.ptr, [](char c) { return c == 'e' || c == 'E'; });
-            const bool tiny = e != res.ptr && e + 1 < res.ptr && e[1] == '-';
-            wide = tiny ? 0.0 : HUGE_VAL;
-            if (*p == '-')
-                wide = -wide;
-        }
-        value = float(wide);
-    }
-    out = value;
-    s = res.ptr;
-    return true;
-}
-
-// Matches line against fmt like sscanf does: a blank in fmt matches any run
-// of white space, literals must match, %i and %f convert; fields after the
-// first mismatch keep their values.
-void scanLine(const char* in, const char* fmt, std::initializer_list<void*> outputs)
-{
-    auto out = outputs.begin();
-    while (*fmt) {
-        if (isSpace(*fmt)) {
-            while (isSpace(*in))
-                ++in;
-            ++fmt;
-            continue;
-        }
-        if (*fmt == '%' && out != outputs.end()) {
-            const char conversion = fmt[1];
-            fmt += 2;
-            if (conversion == 'i') {
-                int v;
-                if (!scanInt(in, v))
-                    return;
-                *static_cast<int*>(*out++) = v;
-            } else {
-                float v;
-                if (!scanFloat(in, v))
-                    return;
-                *static_cast<float*>(*out++) = v;
-            }
-            continue;
-        }
-        if (*in != *fmt)
-            return;
-        ++in;
-        ++fmt;
-    }
-}
 
 } // namespace
 
@@ -168,13 +53,13 @@ void RawHeader::parseLine(const char* line)
     switch (line[0]) {
     case 'R':
         channels = 1;
-        scanLine(line, "Resolution: %i %i %i", {&width, &height, &depth});
+        NumberText::scan(line, "Resolution: %i %i %i", {&width, &height, &depth});
         break;
     case 'C':
-        scanLine(line, "Channels: %i", {&channels});
+        NumberText::scan(line, "Channels: %i", {&channels});
         break;
     case 'S':
-        scanLine(line, "Scale: %f", {&scale});
+        NumberText::scan(line, "Scale: %f", {&scale});
         break;
     default:
         break;
@@ -189,7 +74,7 @@ bool RawHeader::write(QIODevice& out, int w, int h, int d, float s)
     os << "Resolution: " << w << ' ' << h << ' ' << d << '\n'
        << "Channels: 4\n"
        << "Format: UCHAR\n"
-       << "Scale: " << formatFloat(s) << '\n'
+       << "Scale: " << NumberText::format(s) << '\n'
        << '\n';
     const std::string text = os.str();
     return out.write(text.data(), qint64(text.size())) == qint64(text.size());

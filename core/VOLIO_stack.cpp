@@ -1,6 +1,7 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "NumberText.h"
 #include "VOLIO_internal.h"
 
 #include <QImage>
@@ -233,7 +234,8 @@ bool VOLIO::save_PNG(const QString& dir)
                 v.resizeFactor.y * v.voxelScale.y, v.resizeFactor.z * v.voxelScale.z);
     auto writeAxes = [&](const QString& name, float x, float y, float z) {
         QSaveFile file(dir + QLatin1Char('/') + name);
-        const std::string text = "x " + formatFloat(x) + "\ny " + formatFloat(y) + "\nz " + formatFloat(z) + "\n";
+        const std::string text =
+            "x " + NumberText::format(x) + "\ny " + NumberText::format(y) + "\nz " + NumberText::format(z) + "\n";
         if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
             !file.commit()) {
             std::printf("Could not save %s\n", local(file.fileName()).constData());

@@ -1,7 +1,5 @@
 #include "GL_FrameBufferObject.h"
 
-#include <QOpenGLContext>
-
 #include <cstdio>
 
 namespace {
@@ -16,9 +14,7 @@ GL_FrameBufferObject::GL_FrameBufferObject()
 
 GL_FrameBufferObject::~GL_FrameBufferObject()
 {
-    // Without a current context the names are gone with it already.
-    if (QOpenGLContext::currentContext())
-        release();
+    release();
 }
 
 bool GL_FrameBufferObject::ready() const
@@ -33,12 +29,20 @@ GLuint GL_FrameBufferObject::currentBinding() const
     return GLuint(bound);
 }
 
-void GL_FrameBufferObject::release()
+void GL_FrameBufferObject::deleteNames()
 {
     if (depthRenderbuffer && deleteRenderbuffers)
         deleteRenderbuffers(1, &depthRenderbuffer);
     if (framebuffer && deleteFramebuffers)
         deleteFramebuffers(1, &framebuffer);
+    depthRenderbuffer = 0;
+    framebuffer = 0;
+}
+
+void GL_FrameBufferObject::release()
+{
+    // Names of a context that is gone went with it.
+    names.release([this] { deleteNames(); });
     depthRenderbuffer = 0;
     framebuffer = 0;
 }
@@ -51,7 +55,7 @@ void GL_FrameBufferObject::create(int width, int height)
         return;
 
     GLuint before = currentBinding();
-    if (before == framebuffer && framebuffer)
+    if (before == framebuffer && framebuffer && names.isCurrent())
         before = previousBinding;
     release();
     deleteRenderbuffers = ext->glDeleteRenderbuffersEXT;
@@ -65,6 +69,7 @@ void GL_FrameBufferObject::create(int width, int height)
     ext->glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
                                       GL_RENDERBUFFER_EXT, depthRenderbuffer);
     ext->glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, before);
+    names.attach([this] { deleteNames(); });
 }
 
 void GL_FrameBufferObject::bind()

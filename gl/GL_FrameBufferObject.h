@@ -6,6 +6,10 @@
 //
 // Inside a QOpenGLWidget the "window" is itself a framebuffer object whose
 // name changes, so unbinding restores whatever was bound before, never 0.
+// The names are released in the context that made them (on re-creation, on
+// destruction, and when Qt destroys that context); create() in a new context
+// makes new ones.
+#include "GL_ContextBound.h"
 #include "GL_Ext_Loader.h"
 
 class GL_FrameBufferObject
@@ -16,8 +20,9 @@ public:
     GL_FrameBufferObject(const GL_FrameBufferObject&) = delete;
     GL_FrameBufferObject& operator=(const GL_FrameBufferObject&) = delete;
 
-    // (Re)creates the framebuffer and its depth buffer at width x height,
-    // releasing those of an earlier create; leaves the previous binding bound.
+    // (Re)creates the framebuffer and its depth buffer at width x height in
+    // the current context, releasing those of an earlier create in theirs;
+    // leaves the previous binding bound.
     void create(int width, int height);
     void bind();
     // Attaches texture as colour attachment 0 of the bound target.
@@ -36,10 +41,13 @@ private:
     bool ready() const;
     GLuint currentBinding() const;
     void release();
+    // Deletes the names; their context is current.
+    void deleteNames();
 
     GLuint previousBinding;
     // Kept from create(): the renderer's loader is destroyed before its
     // targets, so releasing must not go through ext.
     PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers;
     PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers;
+    GL_ContextBound names;
 };

@@ -60,6 +60,11 @@ GL_ShaderObj::GL_ShaderObj() : ext(nullptr), program(0), vertexShader(0), fragme
 {
 }
 
+GL_ShaderObj::~GL_ShaderObj()
+{
+    releaseInstalled();
+}
+
 int GL_ShaderObj::readShaderSource(const char* base, char** vertexText, char** fragmentText)
 {
     *vertexText = nullptr;
@@ -104,10 +109,28 @@ void GL_ShaderObj::release(GLhandleARB& handle)
     handle = 0;
 }
 
+void GL_ShaderObj::deleteInstalled()
+{
+    for (GLhandleARB* handle : {&program, &vertexShader, &fragmentShader}) {
+        if (*handle && deleteObject)
+            deleteObject(*handle);
+        *handle = 0;
+    }
+}
+
+void GL_ShaderObj::releaseInstalled()
+{
+    names.release([this] { deleteInstalled(); });
+    program = vertexShader = fragmentShader = 0;
+}
+
 int GL_ShaderObj::install(const char* vertexText, const char* fragmentText)
 {
     if (!ready() || !vertexText || !fragmentText)
         return 0;
+    // Handles of another context name nothing here.
+    if (!names.isCurrent())
+        releaseInstalled();
 
     GLhandleARB vert = ext->glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
     GLhandleARB frag = ext->glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
@@ -140,6 +163,9 @@ int GL_ShaderObj::install(const char* vertexText, const char* fragmentText)
     release(fragmentShader);
     vertexShader = vert;
     fragmentShader = frag;
+    deleteObject = ext->glDeleteObjectARB;
+    if (!names.isCurrent())
+        names.attach([this] { deleteInstalled(); });
 
     program = ext->glCreateProgramObjectARB();
     ext->glAttachObjectARB(program, vertexShader);

@@ -241,18 +241,30 @@ VolumeRenderer::VolumeRenderer()
 VolumeRenderer::~VolumeRenderer()
 {
     transferEditor = nullptr;
-    // Texture names die with their context; delete them only while one is current.
-    if (QOpenGLContext::currentContext()) {
-        for (std::vector<GLuint>* stack : {&stackNamesZ, &stackNamesY, &stackNamesX})
-            if (!stack->empty())
-                glDeleteTextures(GLsizei(stack->size()), stack->data());
-        for (int id : fixedTextureIds)
-            if (textureNames[id])
-                glDeleteTextures(1, &textureNames[id]);
-    }
+    releaseTextures();
+}
+
+void VolumeRenderer::releaseTextures()
+{
+    // Names of a context that is gone went with it: only forget them.
+    textureContext.release([this] { deleteTextures(); });
     stackNamesZ.clear();
     stackNamesY.clear();
     stackNamesX.clear();
+    std::memset(textureNames, 0, sizeof textureNames);
+}
+
+void VolumeRenderer::deleteTextures()
+{
+    for (std::vector<GLuint>* stack : {&stackNamesZ, &stackNamesY, &stackNamesX}) {
+        if (!stack->empty())
+            glDeleteTextures(GLsizei(stack->size()), stack->data());
+        stack->clear();
+    }
+    for (int id : fixedTextureIds)
+        if (textureNames[id])
+            glDeleteTextures(1, &textureNames[id]);
+    std::memset(textureNames, 0, sizeof textureNames);
 }
 
 GLuint VolumeRenderer::textureName(int id) const
@@ -303,11 +315,14 @@ void VolumeRenderer::initializeGL()
     fboFull.ext = &glExt;
     fboLod.ext = &glExt;
     meshList.glLoader = &glExt;
+    meshList.build_buffers();
 
-    // A new context (the first, or one Qt made after a reparent) starts with
-    // no names of ours.
+    // Names of an earlier initialisation go in their own context; after a
+    // reparent Qt has destroyed that context and they are gone already.
+    releaseTextures();
     for (int id : fixedTextureIds)
         glGenTextures(1, &textureNames[id]);
+    textureContext.attach([this] { deleteTextures(); });
 
     if (glExt.framebufferSupported) {
         fboFull.create(framebufferSize, framebufferSize);

@@ -15,6 +15,7 @@
 // frame timer and resets nothing: a (re-)initialisation keeps the settings.
 // Every operation that calls OpenGL needs the view's context current.
 #include "FrameTimer.h"
+#include "GL_ContextBound.h"
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
 #include "GL_ShaderObj.h"
@@ -70,7 +71,9 @@ enum StereoMode {
 
 // The renderer's fixed texture ids. Qt creates texture names of its own in
 // the view's context, so each id stands for a generated name: bind
-// textureName(id), never the id itself.
+// textureName(id), never the id itself. The names (and those of the 2D
+// stacks) are deleted in the context that made them, also when Qt destroys
+// it; initializeGL makes new ones in a new context.
 enum TextureId {
     TEX_VOLUME_R = 0,
     TEX_VOLUME_G = 1,
@@ -262,5 +265,11 @@ private:
     // draw-buffer table; a stereo eye warns on GL_FRONT_AND_BACK instead.
     void selectDrawBuffer(GLenum front, GLenum back, bool stereoEye);
 
+    // Deletes the texture names in their context and forgets them.
+    void releaseTextures();
+    // Deletes the texture names; their context is current.
+    void deleteTextures();
+
     GLuint textureNames[23];
+    GL_ContextBound textureContext;
 };

@@ -1,3 +1,4 @@
+#include "ConsoleCapture.h"
 #include "MeshListObject.h"
 #include "RecordingFeedback.h"
 
@@ -28,19 +29,11 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const std::stri
     return path;
 }
 
-// Runs f with stdout captured; returns what it printed.
-template <class F> std::string quietly(F&& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 // An entry as an extraction leaves it: one triangle in the z = 0 plane.
 void addTriangle(MeshListObject& list, const QString& name, const Vector& colour = Vector(1.0f, 0.5f, 0.25f),
                  int value = 128)
 {
-    quietly([&] {
+    printedBy([&] {
         Mesh& m = list.new_mesh();
         m.set_data({Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0)}, {{0, 1, 2}});
         m.vertex_normals();
@@ -114,7 +107,7 @@ TEST(MeshListObject, SaveWritesTheSmallExampleByteForByteIntoDirPlusNameDotObj)
     MeshListObject list;
     addTriangle(list, "Cell1");
     int failures = -1;
-    const std::string out = quietly([&] { failures = list.save(dir.path() + "/"); });
+    const std::string out = printedBy([&] { failures = list.save(dir.path() + "/"); });
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(readAll(dir.filePath("Cell1.obj")), cell1File);
     EXPECT_NE(out.find(QFile::encodeName(dir.filePath("Cell1.obj")).toStdString() + "\n"), std::string::npos);
@@ -134,7 +127,7 @@ TEST(MeshListObject, OwnDialectReadsBackWithOneBasedFacesMadeZeroBasedAndNormals
     MeshListObject list;
     const QString path = writeFile(dir, "Cell1.obj", cell1File);
     bool ok = false;
-    quietly([&] { ok = list.load(path); });
+    printedBy([&] { ok = list.load(path); });
     ASSERT_TRUE(ok);
     expectListSizes(list, 1);
     EXPECT_EQ(list.names[0], "Cell1");
@@ -161,7 +154,7 @@ TEST(MeshListObject, SaveThenLoadRestoresSmallNegativeAndLargeValuesExactly)
     RecordingFeedback feedback;
     MeshListObject list;
     const Vector a(1.5e-5f, -2.75f, 123456.789f), b(-7.0e-9f, 1e11f, 0.1f), c(3.0f, 4.0f, -1e-30f);
-    quietly([&] {
+    printedBy([&] {
         Mesh& m = list.new_mesh();
         m.set_data({a, b, c}, {{2, 0, 1}});
         list.add(QString::fromLatin1("Zelle \xe4"), Vector(0.1f, 0.2f, 0.3f), 55, 200, 3.0f, 2.5f, 0);
@@ -174,7 +167,7 @@ TEST(MeshListObject, SaveThenLoadRestoresSmallNegativeAndLargeValuesExactly)
 
     MeshListObject back;
     bool ok = false;
-    quietly([&] { ok = back.load(dir.filePath(QString::fromLatin1("Zelle \xe4.obj"))); });
+    printedBy([&] { ok = back.load(dir.filePath(QString::fromLatin1("Zelle \xe4.obj"))); });
     ASSERT_TRUE(ok);
     EXPECT_EQ(back.names[0], QString::fromLatin1("Zelle \xe4"));
     EXPECT_EQ(back.colours[0], Vector(0.1f, 0.2f, 0.3f));
@@ -200,7 +193,7 @@ TEST(MeshListObject, FilesHoldingTheSplitExponentStillReadAsTheirNumbers)
                                    "vn 0 0 1\nvn 0 0 1\n");
     MeshListObject list;
     bool ok = false;
-    quietly([&] { ok = list.load(path); });
+    printedBy([&] { ok = list.load(path); });
     ASSERT_TRUE(ok);
     EXPECT_FLOAT_EQ(list.smoothSigma[0], 1e10f);
     const Mesh& m = list.meshes[0];
@@ -218,7 +211,7 @@ TEST(MeshListObject, PlainObjBecomesAWhiteCentredSurfaceNamedByItsPath)
     const QString path = writeFile(dir, "plain.obj", "# exported\nv 2 0 0\nv 4 2 0\nv 2 2 6\nf 1 2 3\n");
     MeshListObject list;
     bool ok = false;
-    const std::string out = quietly([&] { ok = list.load(path); });
+    const std::string out = printedBy([&] { ok = list.load(path); });
     ASSERT_TRUE(ok);
     EXPECT_NE(out.find("Settting up MeshListObject from external OBJ\n"), std::string::npos);
     expectListSizes(list, 1);
@@ -265,7 +258,7 @@ TEST(MeshListObject, HostileFilesAreRejectedAndTheListStaysAsItWas)
         addTriangle(list, "kept");
         const QString path = writeFile(dir, "bad.obj", c.text);
         bool ok = true;
-        const std::string out = quietly([&] { ok = list.load(path); });
+        const std::string out = printedBy([&] { ok = list.load(path); });
         EXPECT_FALSE(ok);
         EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
         expectListSizes(list, 1);
@@ -280,7 +273,7 @@ TEST(MeshListObject, UnreadableFilesAddNothing)
     for (const QString& path : {dir.filePath("missing.obj"), dir.path()}) {
         MeshListObject list;
         bool ok = true;
-        const std::string out = quietly([&] { ok = list.load(path); });
+        const std::string out = printedBy([&] { ok = list.load(path); });
         EXPECT_FALSE(ok);
         EXPECT_EQ(out, "ERROR!!!\n");
         expectListSizes(list, 0);
@@ -312,7 +305,7 @@ TEST(MeshListObject, OwnDialectBodiesAreCutToTheirCountsAndBadFacesDropped)
         const QString path = writeFile(dir, "s.obj", c.text);
         MeshListObject list;
         bool ok = false;
-        quietly([&] { ok = list.load(path); });
+        printedBy([&] { ok = list.load(path); });
         ASSERT_TRUE(ok);
         expectListSizes(list, 1);
         const Mesh& m = list.meshes[0];
@@ -335,7 +328,7 @@ TEST(MeshListObject, GetWritesTheFirstMatchAndLeavesOutputsForAnUnknownName)
     int q = -1, v = -1, nv = -1, nf = -1, c = -1;
     float size = -1, sigma = -1;
     Vector col(9, 9, 9);
-    const std::string out = quietly([&] { list.get("b", &q, &v, &size, &sigma, &col, &nv, &nf, &c); });
+    const std::string out = printedBy([&] { list.get("b", &q, &v, &size, &sigma, &col, &nv, &nf, &c); });
     EXPECT_EQ(out, "a, b \nb, b \n");
     EXPECT_EQ(q, 80);
     EXPECT_EQ(v, 77);
@@ -347,7 +340,7 @@ TEST(MeshListObject, GetWritesTheFirstMatchAndLeavesOutputsForAnUnknownName)
     EXPECT_EQ(c, 0);
 
     int untouched = 42;
-    quietly([&] { list.get("zz", &untouched, &untouched, &size, &sigma, &col, &untouched, &untouched, &untouched); });
+    printedBy([&] { list.get("zz", &untouched, &untouched, &size, &sigma, &col, &untouched, &untouched, &untouched); });
     EXPECT_EQ(untouched, 42);
 }
 
@@ -377,7 +370,7 @@ TEST(MeshListObject, UpdateReportsAPositionOnlyWhenTheSurfaceMustBeExtractedAgai
         addTriangle(list, "a");
         addTriangle(list, "b");
         int got = 0;
-        const std::string out = quietly([&] {
+        const std::string out = printedBy([&] {
             got = list.update("b", c.name, c.quality, c.value, c.size, c.sigma, c.colour, c.clip);
         });
         EXPECT_EQ(got, c.expected);
@@ -391,7 +384,7 @@ TEST(MeshListObject, UpdateReportsAPositionOnlyWhenTheSurfaceMustBeExtractedAgai
     MeshListObject list;
     addTriangle(list, "a");
     int got = 0;
-    quietly([&] { got = list.update("zz", "x", 1, 2, 3, 4, Vector(0, 0, 0), 1); });
+    printedBy([&] { got = list.update("zz", "x", 1, 2, 3, 4, Vector(0, 0, 0), 1); });
     EXPECT_EQ(got, -1);
     EXPECT_EQ(list.names[0], "a");
     EXPECT_EQ(list.values[0], 128);
@@ -403,7 +396,7 @@ TEST(MeshListObject, DuplicateNamesReachOnlyTheFirstAndRemoveKeepsTheOthersInOrd
     addTriangle(list, "a", Vector(1, 0, 0), 10);
     addTriangle(list, "b", Vector(0, 1, 0), 20);
     addTriangle(list, "c", Vector(0, 0, 1), 30);
-    quietly([&] { list.update("c", "a", 80, 30, 3.0f, 1.5f, Vector(0, 0, 1), 0); }); // two entries named a
+    printedBy([&] { list.update("c", "a", 80, 30, 3.0f, 1.5f, Vector(0, 0, 1), 0); }); // two entries named a
 
     list.remove("a");
     expectListSizes(list, 2);
@@ -429,13 +422,13 @@ TEST(MeshListObject, AnEntryLoadedDuringAnExtractionGoesBeforeTheWaitingMesh)
     Mesh* waiting = &list.new_mesh();
     EXPECT_EQ(list.colours.size(), list.meshes.size());
     EXPECT_EQ(list.clip.size(), list.meshes.size());
-    quietly([&] { list.load(path); });
+    printedBy([&] { list.load(path); });
     ASSERT_EQ(list.meshes.size(), 2u);
     EXPECT_EQ(list.names.size(), 1u);
     EXPECT_EQ(list.meshes[0].numverts, 3);
     EXPECT_EQ(list.colours[0], Vector(1.0f, 0.5f, 0.25f));
     waiting = &list.meshes[1];
-    quietly([&] {
+    printedBy([&] {
         waiting->set_data({Vector(0, 0, 0)}, {});
         list.add("extracted", Vector(0, 1, 0), 100, 10, 1.0f, 1.0f, 0);
     });
@@ -460,7 +453,7 @@ TEST(MeshListObject, SaveKeepsEveryFileInsideTheDirectoryAndGoesOnAfterAFailure)
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked.obj")); // a directory where the file would go
 
     int failures = 0;
-    const std::string out = quietly([&] { failures = list.save(dir.path()); }); // no trailing separator
+    const std::string out = printedBy([&] { failures = list.save(dir.path()); }); // no trailing separator
     EXPECT_EQ(failures, 1);
     EXPECT_NE(out.find("ERROR!!!\n"), std::string::npos);
     for (const char* name : {"plain.obj", "escape.obj", "surface.obj", "last.obj"})
@@ -479,7 +472,7 @@ TEST(MeshListObject, CancelledSaveKeepsTheHeaderAndEndsEveryLaterSection)
     feedback.cancelAt(1); // during the v lines, after the first one
     MeshListObject list;
     addTriangle(list, "Cell1");
-    quietly([&] { list.save(dir.path() + "/"); });
+    printedBy([&] { list.save(dir.path() + "/"); });
     const std::string expected = std::string(cell1File).substr(0, std::string(cell1File).find("v 1 0 0")) +
                                  "vc 1 0.5 0.25\nvc 1 0.5 0.25\nvc 1 0.5 0.25\n";
     EXPECT_EQ(readAll(dir.filePath("Cell1.obj")), expected);
@@ -490,7 +483,7 @@ TEST(MeshListObject, CancelledSaveKeepsTheHeaderAndEndsEveryLaterSection)
     // announced face at (0, 0, 0).
     MeshListObject back;
     bool ok = false;
-    quietly([&] { ok = back.load(dir.filePath("Cell1.obj")); });
+    printedBy([&] { ok = back.load(dir.filePath("Cell1.obj")); });
     ASSERT_TRUE(ok);
     ASSERT_EQ(back.meshes[0].numverts, 3);
     ASSERT_EQ(back.meshes[0].numfaces, 1);
@@ -504,11 +497,11 @@ TEST(MeshListObject, ANameWithADoubleQuoteIsWrittenUnchangedAndDoesNotReadBackTh
     RecordingFeedback feedback;
     MeshListObject list;
     addTriangle(list, "say \"hi\"");
-    quietly([&] { list.save(dir.path() + "/"); });
+    printedBy([&] { list.save(dir.path() + "/"); });
     const QString path = dir.filePath("say \"hi\".obj");
     EXPECT_EQ(readAll(path).rfind("Name \"say \"hi\"\"\n", 0), 0u);
     MeshListObject back;
-    quietly([&] { back.load(path); });
+    printedBy([&] { back.load(path); });
     ASSERT_EQ(back.names.size(), 1u);
     EXPECT_NE(back.names[0], "say \"hi\"");
 }

@@ -1,6 +1,8 @@
 // Buffer building and drawing of meshes in a real context.
+#include "ConsoleCapture.h"
 #include "GL_Ext_Loader.h"
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 #include "Mesh.h"
 #include "MeshListObject.h"
 
@@ -21,9 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(gl.ok) << "no OpenGL context";
-        testing::internal::CaptureStdout();
-        ext.load_GLextension();
-        testing::internal::GetCapturedStdout();
+        printedBy([&] { ext.load_GLextension(); });
         ASSERT_EQ(ext.vertexBufferSupported, 1);
         isBuffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(gl.context.getProcAddress("glIsBufferARB"));
         ASSERT_NE(isBuffer, nullptr);
@@ -48,18 +48,14 @@ protected:
     }
 
     // Red of the pixel at (x, y), y from the bottom.
-    int redAt(int x, int y)
-    {
-        unsigned char px[4] = {0, 0, 0, 0};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return px[0];
-    }
+    int redAt(int x, int y) { return pixelAt(x, y)[0]; }
     int litPixels()
     {
+        const GlPixels px = readPixels(0, 0, Size, Size);
         int n = 0;
         for (int y = 0; y < Size; ++y)
             for (int x = 0; x < Size; ++x)
-                n += redAt(x, y) > 128;
+                n += px.at(x, y)[0] > 128;
         return n;
     }
 
@@ -67,18 +63,11 @@ protected:
     // draws only when build_buffers exchanges the second and third axes.
     void fillLowerLeft(Mesh& m)
     {
-        quiet([&] {
+        printedBy([&] {
             m.set_data({Vector(-1, 0, -1), Vector(0.9f, 0, -1), Vector(-1, 0, 0.9f)}, {{0, 1, 2}});
             m.vertex_normals();
         });
         m.glLoader = &ext;
-    }
-
-    template <class F> void quiet(F&& f)
-    {
-        testing::internal::CaptureStdout();
-        f();
-        testing::internal::GetCapturedStdout();
     }
 
     GlTestContext gl;
@@ -93,7 +82,7 @@ TEST_F(MeshGl, RenderDrawsTheTriangleAndLeavesNoClientStateOrBufferBound)
 {
     Mesh m;
     fillLowerLeft(m);
-    quiet([&] { m.build_buffers(); });
+    printedBy([&] { m.build_buffers(); });
     ASSERT_EQ(m.buffersBuilt, 1);
     m.render();
 
@@ -112,10 +101,10 @@ TEST_F(MeshGl, RenderDrawsTheTriangleAndLeavesNoClientStateOrBufferBound)
 TEST_F(MeshGl, BuffersHoldPositionsThenNormalsWithTheSecondAndThirdAxesExchanged)
 {
     Mesh m;
-    quiet([&] { m.set_data({Vector(1, 2, 3), Vector(4, 5, 6), Vector(7, 8, 9)}, {{0, 1, 2}, {2, 1, 0}}); });
+    printedBy([&] { m.set_data({Vector(1, 2, 3), Vector(4, 5, 6), Vector(7, 8, 9)}, {{0, 1, 2}, {2, 1, 0}}); });
     m.normals[0] = Vector(0.1f, 0.2f, 0.3f);
     m.glLoader = &ext;
-    quiet([&] { m.build_buffers(); });
+    printedBy([&] { m.build_buffers(); });
 
     GLint size = 0;
     ext.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m.vertexBuffer);
@@ -155,16 +144,16 @@ TEST_F(MeshGl, MeshesWithoutFacesOrBuffersDrawNothing)
     unbuilt.render();
 
     Mesh noFaces;
-    quiet([&] { noFaces.set_data({Vector(-1, 0, -1), Vector(1, 0, -1), Vector(-1, 0, 1)}, {}); });
+    printedBy([&] { noFaces.set_data({Vector(-1, 0, -1), Vector(1, 0, -1), Vector(-1, 0, 1)}, {}); });
     noFaces.glLoader = &ext;
-    quiet([&] { noFaces.build_buffers(); });
+    printedBy([&] { noFaces.build_buffers(); });
     noFaces.render();
 
     // Faces naming missing vertices are left out of the index buffer.
     Mesh badFace;
     fillLowerLeft(badFace);
     badFace.faces[0].index2 = 7;
-    quiet([&] { badFace.build_buffers(); });
+    printedBy([&] { badFace.build_buffers(); });
     badFace.render();
 
     EXPECT_EQ(litPixels(), 0);
@@ -177,11 +166,11 @@ TEST_F(MeshGl, RebuildClearAndDestructionDeleteTheBuffersTheMeshOwns)
     {
         Mesh m;
         fillLowerLeft(m);
-        quiet([&] { m.build_buffers(); });
+        printedBy([&] { m.build_buffers(); });
         firstVertex = m.vertexBuffer;
         firstIndex = m.indexBuffer;
         ASSERT_TRUE(isBuffer(firstVertex));
-        quiet([&] { m.build_buffers(); });
+        printedBy([&] { m.build_buffers(); });
         EXPECT_FALSE(isBuffer(firstVertex));
         EXPECT_FALSE(isBuffer(firstIndex));
         secondVertex = m.vertexBuffer;
@@ -208,7 +197,7 @@ TEST_F(MeshGl, SurfaceListBuildsLoadedAndAddedMeshesAndDeletesThemOnRemove)
 
     MeshListObject list;
     list.glLoader = &ext;
-    quiet([&] {
+    printedBy([&] {
         ASSERT_TRUE(list.load(path));
         Mesh& m = list.new_mesh();
         m.set_data({Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 0, 1)}, {{0, 1, 2}});

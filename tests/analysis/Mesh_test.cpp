@@ -160,6 +160,24 @@ TEST(Mesh, PlainObjReaderTakesPositionsAndTheFirstVertexIndexOfEachFaceCorner)
     EXPECT_EQ(m.vertices[0], Vector(1, 2, 3.7f));
 }
 
+// Qt's application object puts the C library in the user's locale; a decimal
+// comma there must not split "0.5" into two numbers.
+TEST(Mesh, PlainObjFractionsReadWholeInEveryLocale)
+{
+    QTemporaryDir dir;
+    const std::string path = writeFile(dir, "half.obj", "v 0.5 0 0\nv 0 0.5 0\nv 0 0 -1.25e-1\nf 1 2 3\n");
+    Mesh m;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m.load_obj(path.c_str()));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(m.numverts, 3);
+    EXPECT_EQ(m.vertices[0], Vector(0.5f, 0, 0));
+    EXPECT_EQ(m.vertices[1], Vector(0, 0.5f, 0));
+    EXPECT_EQ(m.vertices[2], Vector(0, 0, -0.125f));
+    ASSERT_EQ(m.numfaces, 1);
+    EXPECT_EQ(faceOf(m, 0), (Mesh::FaceIndices{0, 1, 2}));
+}
+
 TEST(Mesh, PlainObjReaderWarnsAboutDroppedFaces)
 {
     QTemporaryDir dir;

@@ -132,6 +132,26 @@ TEST_F(ClipPlaneFile, NumbersUseSixDigitsAndAThreeDigitExponent)
     }
 }
 
+// Qt's application object puts the C library in the user's locale; the file
+// must still hold "127.5" (not "127,5") and read back.
+TEST_F(ClipPlaneFile, HalvesAreWrittenWithAPointAndReadBackInEveryLocale)
+{
+    PlaneWidgetInCube set;
+    set.init(255);
+    const QByteArray text = fingerprint(set);
+    EXPECT_TRUE(text.startsWith("SIZE: 6\nP: 0 0 127.5 0 0 -1 -127.5 127.5 127.5 ")) << text.left(60).data();
+    EXPECT_FALSE(text.contains(',')) << text.data();
+
+    PlaneWidgetInCube loaded;
+    testing::internal::CaptureStdout();
+    const bool ok = loaded.load_planes(path("fingerprint.slc"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(loaded.planes[0].centre.z, 127.5f);
+    EXPECT_EQ(loaded.planes[3].corners[2].y, set.planes[3].corners[2].y);
+    EXPECT_EQ(fingerprint(loaded), text);
+}
+
 TEST_F(ClipPlaneFile, WrittenPlanesReadBackToTheWrittenPrecision)
 {
     PlaneWidgetInCube saved;

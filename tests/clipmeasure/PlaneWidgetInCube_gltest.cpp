@@ -1,6 +1,7 @@
 // The plane set in a real GL context: the six clip planes keep exactly the
 // inside of the box, and the outline drawing leaves the state it promises.
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 #include "PlaneWidgetInCube.h"
 
 #include <QOpenGLFramebufferObject>
@@ -43,12 +44,7 @@ protected:
             fbo->release();
     }
 
-    std::vector<unsigned char> pixels()
-    {
-        std::vector<unsigned char> px(size_t(kSize * kSize * 4));
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
-    }
+    std::vector<unsigned char> pixels() { return readPixels(0, 0, kSize, kSize).bytes; }
 
     static float centreOf(int i) { return float(i) - 31.5f; }
 

@@ -1,11 +1,11 @@
 // The provider in use before anything is installed: no dialogue, no cancel,
 // messages on stderr; installing and removing a provider.
+#include "ConsoleCapture.h"
 #include "Feedback.h"
 #include "RecordingFeedback.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 TEST(Feedback, WithNothingInstalledProgressIsSilentAndMessagesGoToStandardError)
@@ -18,10 +18,9 @@ TEST(Feedback, WithNothingInstalledProgressIsSilentAndMessagesGoToStandardError)
     }
     progress->raise();
 
-    testing::internal::CaptureStderr();
-    Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save file. \n"));
-    std::fflush(stderr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Could not save file. \n\n");
+    const std::string out =
+        errorsBy([] { Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save file. \n")); });
+    EXPECT_EQ(out, "ERROR: Could not save file. \n\n");
 }
 
 TEST(Feedback, AnInstalledProviderServesUntilItIsRemoved)

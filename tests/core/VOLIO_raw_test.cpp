@@ -717,9 +717,10 @@ namespace {
 // A C locale whose decimal point is ',' (built when not installed), or empty.
 std::string commaLocale(QTemporaryDir& store)
 {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_NUMERIC, name)) {
-            std::setlocale(LC_NUMERIC, "C");
+            std::setlocale(LC_NUMERIC, before.c_str());
             return name;
         }
     const QString out = store.path() + "/de_DE.UTF-8";
@@ -729,7 +730,7 @@ std::string commaLocale(QTemporaryDir& store)
     setenv("LOCPATH", store.path().toLocal8Bit().constData(), 1);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         return std::string();
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, before.c_str());
     return "de_DE.UTF-8";
 }
 
@@ -750,6 +751,7 @@ TEST_F(RawTest, NumbersInMetadataIgnoreTheProcessLocale)
     writeFile(path("voxelspacing.txt"), "x 0.25\n");
     writeFile(path("scan.log"), "Pixel Size (um)=0.645\n");
 
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, name.c_str());
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
     ASSERT_EQ(std::strtod("0.5", nullptr), 0.0) << "the locale is in force";
@@ -758,7 +760,7 @@ TEST_F(RawTest, NumbersInMetadataIgnoreTheProcessLocale)
     const bool saved = io.save_RAW(path("out"));
     io.read_logfile(path(""));
     std::locale::global(previous);
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, before.c_str());
     unsetenv("LOCPATH");
 
     ASSERT_TRUE(loaded);

@@ -1,5 +1,6 @@
 // The extension loader on the real driver and on simulated drivers.
 #include "GL_Ext_Loader.h"
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@
 #include <string>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 int countOf(const std::string& text, const std::string& what)
 {
@@ -87,7 +82,7 @@ TEST_F(GlExtLoader, FindsEveryBlockAndEntryPointOnTheDriver)
     GL_Ext_Loader ext;
     testing::internal::CaptureStdout();
     ext.load_GLextension();
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(ext.vertexBufferSupported, 1);
     EXPECT_EQ(ext.framebufferSupported, 1);
@@ -109,7 +104,7 @@ TEST_F(GlExtLoader, ACoreOnlyDriverReportsSevenMissingBlocksAndLeavesEverythingU
     ext.set_GLextensionList("GL_ARB_texture_border_clamp GL_EXT_bgra");
     testing::internal::CaptureStdout();
     ext.load_GLextension();
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(countOf(out, "ERROR: Extension not supported: "), 7) << out;
     EXPECT_EQ(countOf(out, "EXT: Using: "), 0) << out;
@@ -127,7 +122,7 @@ TEST_F(GlExtLoader, ShaderBlockStopsAtTheFirstMissingName)
     ext.set_GLextensionList("GL_ARB_shader_objects GL_ARB_fragment_shader GL_ARB_shading_language_100");
     testing::internal::CaptureStdout();
     ext.load_GLextension();
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(ext.shaderObjectsSupported, 0);
     EXPECT_EQ(ext.glCreateProgramObjectARB, nullptr);
@@ -142,7 +137,7 @@ TEST_F(GlExtLoader, ABlockWithAMissingEntryPointIsUnsupportedAndLaterBlocksRepea
     ext.set_GLprocResolver(resolverWithout({"glMapBufferARB"}));
     testing::internal::CaptureStdout();
     ext.load_GLextension();
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(ext.vertexBufferSupported, 0);
     EXPECT_EQ(ext.glGenBuffersARB, nullptr) << "no pointer of an unsupported block is left set";
@@ -162,7 +157,7 @@ TEST_F(GlExtLoader, AMissingBlendColourEntryPointLeavesItNull)
     ext.set_GLprocResolver(resolverWithout({"glBlendColorEXT"}));
     testing::internal::CaptureStdout();
     ext.load_GLextension();
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(ext.glBlendColorEXT, nullptr);
     EXPECT_EQ(ext.blendMinmaxSupported, 1);
@@ -194,7 +189,7 @@ TEST_F(GlExtLoader, ExtensionNamesMatchOnlyAsWholeNames)
         ext.set_GLextensionList(c.list);
         testing::internal::CaptureStdout();
         int found = ext.check_GLextension(c.name);
-        std::string out = captured();
+        std::string out = capturedStdout();
         EXPECT_EQ(found, c.expected) << "list \"" << c.list << "\" name \"" << c.name << "\"";
         const std::string line = std::string(found ? "EXT: Using: " : "ERROR: Extension not supported: ")
             + c.name + "\n";
@@ -207,7 +202,7 @@ TEST_F(GlExtLoader, ANullNameIsReportedAndNotFound)
     GL_Ext_Loader ext;
     testing::internal::CaptureStdout();
     int found = ext.check_GLextension(nullptr);
-    std::string out = captured();
+    std::string out = capturedStdout();
     EXPECT_EQ(found, 0);
     EXPECT_EQ(out, "ERROR: No extensionName or extensionList... [check_GLextension(), GL_Ext_Loader]\n");
 }

@@ -2,21 +2,20 @@
 // whatever framebuffer was bound before it (the widget's own, inside Qt).
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 GLuint boundFramebuffer()
 {
@@ -33,7 +32,7 @@ protected:
         ASSERT_TRUE(gl.ok) << "no OpenGL context";
         testing::internal::CaptureStdout();
         ext.load_GLextension();
-        captured();
+        capturedStdout();
         ASSERT_EQ(ext.framebufferSupported, 1);
         target.ext = &ext;
     }
@@ -75,7 +74,7 @@ TEST_F(GlFrameBufferObject, DrawsIntoItsTextureAndReturnsToTheWidgetsFramebuffer
     EXPECT_EQ(boundFramebuffer(), target.framebuffer);
     testing::internal::CaptureStdout();
     target.attachTexture(tex);
-    EXPECT_EQ(captured(), "") << "complete with a colour texture and the depth buffer";
+    EXPECT_EQ(capturedStdout(), "") << "complete with a colour texture and the depth buffer";
 
     glViewport(0, 0, 16, 16);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -98,10 +97,8 @@ TEST_F(GlFrameBufferObject, DrawsIntoItsTextureAndReturnsToTheWidgetsFramebuffer
     glEnd();
     glDisable(GL_DEPTH_TEST);
 
-    unsigned char left[4] = {0, 0, 0, 0};
-    unsigned char right[4] = {0, 0, 0, 0};
-    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
-    glReadPixels(13, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+    const Rgba left = pixelAt(2, 8);
+    const Rgba right = pixelAt(13, 8);
     EXPECT_EQ(left[0], 255);
     EXPECT_EQ(left[2], 0);
     EXPECT_EQ(right[0], 0);
@@ -153,7 +150,7 @@ TEST_F(GlFrameBufferObject, BindingATargetNeverCreatedReportsAndLeavesTheBinding
     ASSERT_TRUE(widget.bind());
     testing::internal::CaptureStdout();
     target.bind();
-    EXPECT_EQ(captured(), "Invalid GL_FrameBufferObject index\n");
+    EXPECT_EQ(capturedStdout(), "Invalid GL_FrameBufferObject index\n");
     EXPECT_EQ(boundFramebuffer(), widget.handle());
     target.unbind();
     EXPECT_EQ(boundFramebuffer(), widget.handle());
@@ -167,7 +164,7 @@ TEST_F(GlFrameBufferObject, AnIncompleteTargetIsReported)
     target.bind();
     testing::internal::CaptureStdout();
     target.attachTexture(small); // a colour texture with no image
-    std::string out = captured();
+    std::string out = capturedStdout();
     target.unbind();
     EXPECT_EQ(out.rfind("Error!  GL_FrameBufferObject", 0), 0u) << out;
     glDeleteTextures(1, &small);
@@ -180,7 +177,7 @@ TEST_F(GlFrameBufferObject, ReleasesItsNamesAfterItsLoaderIsGone)
     GL_Ext_Loader loader;
     testing::internal::CaptureStdout();
     loader.load_GLextension();
-    captured();
+    capturedStdout();
     GLuint framebuffer = 0;
     GLuint depth = 0;
     {
@@ -194,4 +191,37 @@ TEST_F(GlFrameBufferObject, ReleasesItsNamesAfterItsLoaderIsGone)
     }
     EXPECT_EQ(ext.glIsFramebufferEXT(framebuffer), GLboolean(GL_FALSE));
     EXPECT_EQ(ext.glIsRenderbufferEXT(depth), GLboolean(GL_FALSE));
+}
+
+// Qt's own framebuffer in a second context may carry the same names as a
+// target made in the first: re-creating the target there must not delete them.
+TEST_F(GlFrameBufferObject, RecreatedInAnotherContextItLeavesThatContextsFramebuffersAlone)
+{
+    GlTestContext& first = gl;
+    target.create(8, 8);
+    const GLuint oldName = target.framebuffer;
+    QOpenGLFunctions* firstGl = first.context.functions();
+    ASSERT_TRUE(firstGl->glIsFramebuffer(oldName));
+
+    auto second = std::make_unique<GlTestContext>();
+    ASSERT_TRUE(second->ok);
+    std::vector<std::unique_ptr<QOpenGLFramebufferObject>> qtTargets;
+    while (qtTargets.empty() || qtTargets.back()->handle() < oldName)
+        qtTargets.push_back(std::make_unique<QOpenGLFramebufferObject>(4, 4));
+    QOpenGLFunctions* f = second->context.functions();
+    ASSERT_TRUE(f->glIsFramebuffer(oldName));
+
+    target.create(8, 8);
+    for (const auto& qt : qtTargets)
+        EXPECT_TRUE(f->glIsFramebuffer(qt->handle())) << qt->handle();
+    EXPECT_TRUE(f->glIsFramebuffer(target.framebuffer));
+    qtTargets.clear();
+    second->context.doneCurrent();
+
+    ASSERT_TRUE(first.context.makeCurrent(&first.surface));
+    EXPECT_FALSE(firstGl->glIsFramebuffer(oldName)) << "the old name went in its own context";
+    // The second context goes first: the target forgets its names with it.
+    second.reset();
+    EXPECT_EQ(target.framebuffer, 0u);
+    EXPECT_EQ(target.depthRenderbuffer, 0u);
 }

@@ -3,7 +3,9 @@
 #include "GL_Console.h"
 #include "GL_Ext_Loader.h"
 #include "GL_ShaderObj.h"
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 const char* const passVert =
     "#version 120\n"
@@ -50,7 +46,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         testing::internal::CaptureStdout();
         ext.load_GLextension();
-        captured();
+        capturedStdout();
         ASSERT_EQ(ext.shaderObjectsSupported, 1);
         shader.ext = &ext;
     }
@@ -66,7 +62,7 @@ protected:
 
     // Draws a quad over a 4 x 4 target with the program in use; returns the
     // RGBA of one pixel.
-    std::vector<int> drawPixel()
+    Rgba drawPixel()
     {
         QOpenGLFramebufferObject target(4, 4);
         target.bind();
@@ -84,10 +80,9 @@ protected:
         glVertex2f(1, 1);
         glVertex2f(-1, 1);
         glEnd();
-        unsigned char px[4] = {0, 0, 0, 0};
-        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        const Rgba px = pixelAt(1, 1);
         target.release();
-        return {px[0], px[1], px[2], px[3]};
+        return px;
     }
 
     GlTestContext gl;
@@ -106,7 +101,7 @@ TEST_F(GlShaderObj, ReadsBothFilesOfABaseName)
     char* frag = nullptr;
     testing::internal::CaptureStdout();
     int ok = shader.readShaderSource(base("pair").c_str(), &vert, &frag);
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     ASSERT_EQ(ok, 1);
     EXPECT_STREQ(vert, passVert);
@@ -125,7 +120,7 @@ TEST_F(GlShaderObj, AnEmptyShaderFileReadsAsAnEmptyText)
     char* frag = nullptr;
     testing::internal::CaptureStdout();
     EXPECT_EQ(shader.readShaderSource(base("empty").c_str(), &vert, &frag), 1);
-    captured();
+    capturedStdout();
     ASSERT_NE(vert, nullptr);
     EXPECT_STREQ(vert, "");
     EXPECT_STREQ(frag, "");
@@ -158,7 +153,7 @@ TEST_F(GlShaderObj, AMissingFileGivesBothMessagesAndNoTextsWithoutWaiting)
         char* frag = reinterpret_cast<char*>(1);
         testing::internal::CaptureStdout();
         int ok = shader.readShaderSource(b.c_str(), &vert, &frag);
-        std::string out = captured();
+        std::string out = capturedStdout();
 
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(vert, nullptr);
@@ -183,7 +178,7 @@ TEST_F(GlShaderObj, AShaderPathThatIsADirectoryIsReportedAndNotRead)
     char* frag = reinterpret_cast<char*>(1);
     testing::internal::CaptureStdout();
     int ok = shader.readShaderSource(b.c_str(), &vert, &frag);
-    std::string out = captured();
+    std::string out = capturedStdout();
 
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(vert, nullptr);
@@ -195,8 +190,8 @@ TEST_F(GlShaderObj, AShaderPathThatIsADirectoryIsReportedAndNotRead)
 TEST_F(GlShaderObj, InstallsAProgramAndSendsEveryKindOfUniform)
 {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(shader.install(passVert, uniformFrag), 1) << captured();
-    std::string out = captured();
+    ASSERT_EQ(shader.install(passVert, uniformFrag), 1) << capturedStdout();
+    std::string out = capturedStdout();
     EXPECT_NE(shader.program, 0u);
     EXPECT_NE(shader.vertexShader, 0u);
     EXPECT_NE(shader.fragmentShader, 0u);
@@ -209,9 +204,9 @@ TEST_F(GlShaderObj, InstallsAProgramAndSendsEveryKindOfUniform)
     shader.sendUniform1i("pick", 0);
     shader.sendUniform1fv("weights", 3, weights);
     shader.sendUniform3fv("tint", 1, tint);
-    out = captured();
+    out = capturedStdout();
     EXPECT_EQ(out, "") << "every uniform was found";
-    std::vector<int> px = drawPixel();
+    Rgba px = drawPixel();
     EXPECT_NEAR(px[0], 204, 1);
     EXPECT_NEAR(px[1], 102, 1);
     EXPECT_EQ(px[2], 0);
@@ -219,7 +214,7 @@ TEST_F(GlShaderObj, InstallsAProgramAndSendsEveryKindOfUniform)
 
     testing::internal::CaptureStdout();
     shader.sendUniform1i("pick", 1);
-    captured();
+    capturedStdout();
     EXPECT_EQ(drawPixel()[3], 255);
     shader.unuse();
     GLint current = -1;
@@ -246,7 +241,7 @@ TEST_F(GlShaderObj, AnUnknownUniformPrintsBothMessagesOncePerCall)
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         c.call();
-        std::string out = captured();
+        std::string out = capturedStdout();
         EXPECT_EQ(out, std::string("Error: can't find uniform variable \"nothere\"\n")
                            + "ERROR: Cannot find variable... nothere[" + c.setter + "(), GL_ShaderOBJ]\n");
     }
@@ -261,7 +256,7 @@ TEST_F(GlShaderObj, AFailedCompileReturnsZeroAndKeepsTheProgram)
     const GLhandleARB before = shader.program;
     testing::internal::CaptureStdout();
     int ok = shader.install(passVert, "#version 120\nvoid main() { gl_FragColor = undefinedThing; }\n");
-    std::string out = captured();
+    std::string out = capturedStdout();
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(shader.program, before);
     EXPECT_NE(out.find("SHADERS: Log: "), std::string::npos) << "the compiler's log is printed";
@@ -274,7 +269,7 @@ TEST_F(GlShaderObj, AFailedLinkReturnsZeroAndPrintsTheLog)
                        "void main() { gl_FragColor = vec4(fromNowhere, 1.0); }\n";
     testing::internal::CaptureStdout();
     int ok = shader.install(passVert, frag);
-    std::string out = captured();
+    std::string out = capturedStdout();
     EXPECT_EQ(ok, 0);
     EXPECT_NE(out.find("SHADERS: Log: "), std::string::npos) << out;
 }

@@ -1,9 +1,11 @@
 // Our GLSL programs: every file pair the renderer loads compiles and links on
 // the driver, keeps every uniform the renderer sends active with the type its
 // setter needs, and writes gl_ClipVertex so that the user clip planes cut.
+#include "ConsoleCapture.h"
 #include "GL_Ext_Loader.h"
 #include "GL_ShaderObj.h"
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 
 #include <QFile>
 #include <QOpenGLFunctions>
@@ -15,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 struct Uniform
 {
@@ -107,7 +103,7 @@ protected:
         ASSERT_TRUE(QFile::exists("Shaders/perfragment.vert")) << "run from the repository root";
         testing::internal::CaptureStdout();
         ext.load_GLextension();
-        captured();
+        capturedStdout();
         ASSERT_EQ(ext.shaderObjectsSupported, 1);
         glGenTextures(5, textures);
     }
@@ -129,7 +125,7 @@ protected:
         char* frag = nullptr;
         testing::internal::CaptureStdout();
         int ok = shader.readShaderSource(base, &vert, &frag) && shader.install(vert, frag);
-        std::string log = captured();
+        std::string log = capturedStdout();
         delete[] vert;
         delete[] frag;
         ASSERT_TRUE(ok) << log;
@@ -170,9 +166,8 @@ protected:
         glTexCoord3f(0, 1, r);
         glVertex2f(-1, 1);
         glEnd();
-        unsigned char px[4];
-        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return {px[0], px[1], px[2], px[3]};
+        const Rgba px = pixelAt(1, 1);
+        return {px.begin(), px.end()};
     }
 
     // The 256 x 1 tables on units 3 (colour) and 4 (opacity).
@@ -224,7 +219,7 @@ TEST_F(OurShaders, EveryProgramLinksAndKeepsTheUniformsTheRendererSends)
         testing::internal::CaptureStdout();
         int read = shader.readShaderSource(p.base, &vert, &frag);
         int installed = read ? shader.install(vert, frag) : 0;
-        std::string log = captured();
+        std::string log = capturedStdout();
         ASSERT_EQ(read, 1) << log;
         EXPECT_EQ(installed, 1) << log;
 

@@ -2,6 +2,7 @@
 // whose "window" is a framebuffer object, as inside a QOpenGLWidget.
 #include "VolumeRenderer.h"
 
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
 #include "VolumeData.h"
 
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string captured()
-{
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 GLint getInt(GLenum what)
 {
@@ -60,7 +55,7 @@ protected:
     {
         testing::internal::CaptureStdout();
         r->initializeGL();
-        return captured();
+        return capturedStdout();
     }
 
     GlTestContext gl;
@@ -122,7 +117,7 @@ TEST_F(Renderer, EveryUniformThePassesSendHasALocation)
             s.program->sendUniform1f(name, 1.0f);
         for (const char* name : s.vec3s)
             s.program->sendUniform3fv(name, 1, v3);
-        std::string out = captured();
+        std::string out = capturedStdout();
         s.program->unuse();
         EXPECT_EQ(out, "");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a setter of the wrong type";
@@ -150,7 +145,8 @@ TEST_F(Renderer, EverySamplerReadsTheUnitItsPassBindsAfterInitialisationAndEachM
         {"volumeTextureR", 0}, {"volumeTextureG", 1}, {"volumeTextureB", 2}, {"RGBlookupTexture", 3}};
     const Case cases[] = {
         {&r->vol2dProgram, {{"Texmap0", 0}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
-        {&r->vol2dTrilinearProgram, {{"Texmap0", 0}, {"Texmap1", 1}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
+        {&r->vol2dTrilinearProgram,
+         {{"Texmap0", 0}, {"Texmap1", 1}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
         {&r->sectionsProgram, channels},
         {&r->singlePassProgram, channels},
         {&r->capProgram, volume},
@@ -163,7 +159,7 @@ TEST_F(Renderer, EverySamplerReadsTheUnitItsPassBindsAfterInitialisationAndEachM
         testing::internal::CaptureStdout();
         r->setLightingModel(model);
         r->setGooch(Vector(1, 0.5f, 0), Vector(0, 0.5f, 1), 2, 3, 8, 1);
-        captured();
+        capturedStdout();
         for (const auto& [name, expected] : volume)
             EXPECT_EQ(unit(r->volumeProgram, name), expected) << "model " << model << " " << name;
     }
@@ -182,19 +178,19 @@ TEST_F(Renderer, EachLightingModelLoadsItsProgramAndState)
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         r->setLightingModel(c.model);
-        std::string out = captured();
+        std::string out = capturedStdout();
         EXPECT_EQ(r->lightingState, c.state) << "model " << c.model;
         EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
         EXPECT_EQ(out.find("Error"), std::string::npos) << out;
         // Gooch and SEM take their parameters without a missing-uniform report.
         testing::internal::CaptureStdout();
         r->setGooch(Vector(1, 0.5f, 0), Vector(0, 0.5f, 1), 2, 3, 8, 1);
-        out = captured();
+        out = capturedStdout();
         EXPECT_EQ(out, "") << "model " << c.model;
     }
     testing::internal::CaptureStdout();
     r->setLightingModel(9);
-    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(capturedStdout(), "");
     EXPECT_EQ(r->lightingState, 2) << "a model outside the table changes nothing";
 }
 
@@ -214,7 +210,7 @@ TEST_F(Renderer, GoochValuesSetUnderAnotherModelAreIgnoredAndStoredOnesReachTheP
     r->setLightingModel(LIGHTING_LAMBERTIAN);
     r->setGooch(Vector(0, 0, 0), Vector(0, 0, 0), 9, 9, 9, 9); // ignored
     r->setLightingModel(LIGHTING_GOOCH);
-    captured();
+    capturedStdout();
 
     EXPECT_FLOAT_EQ(r->silhouetteContribution, 3.0f);
     EXPECT_FLOAT_EQ(r->silhouetteExponent, 6.0f);
@@ -231,7 +227,7 @@ TEST_F(Renderer, GoochValuesSetUnderAnotherModelAreIgnoredAndStoredOnesReachTheP
     testing::internal::CaptureStdout();
     r->setLightingModel(LIGHTING_SEM);
     r->setGooch(Vector(1, 1, 1), Vector(1, 1, 1), 5, 2, 1, 1);
-    captured();
+    capturedStdout();
     EXPECT_FLOAT_EQ(r->silhouetteContribution, 5.0f);
     EXPECT_FLOAT_EQ(r->alphaThreshold, 0.7f);
     EXPECT_FLOAT_EQ(uniform("silhCont")[0], 5.0f);
@@ -267,7 +263,7 @@ TEST_F(Renderer, BlendStateBackgroundAndTextColourFollowEachCompositingMode)
         r->userBackground = c.user;
         testing::internal::CaptureStdout();
         r->setBlendMode(c.mode);
-        EXPECT_EQ(captured(), c.printed);
+        EXPECT_EQ(capturedStdout(), c.printed);
         EXPECT_EQ(r->blendMode, c.mode);
         EXPECT_EQ(GLenum(getInt(GL_BLEND_EQUATION_RGB)), c.equation);
         EXPECT_EQ(GLenum(getInt(GL_BLEND_SRC_RGB)), c.source);
@@ -395,7 +391,7 @@ TEST_F(Renderer, FixedTextureIdsMapToDistinctGeneratedNamesAndTheTargetsAreReady
         t.fbo->bind();
         testing::internal::CaptureStdout();
         t.fbo->attachTexture(r->textureName(t.texture));
-        EXPECT_EQ(captured(), "") << "complete";
+        EXPECT_EQ(capturedStdout(), "") << "complete";
         t.fbo->unbind();
         EXPECT_EQ(GLuint(getInt(GL_FRAMEBUFFER_BINDING)), widget->handle());
     }
@@ -428,7 +424,7 @@ TEST_F(Renderer, DrawBuffersMapToTheColourAttachmentOnAFramebufferObject)
         r->drawBufferName = c.name;
         testing::internal::CaptureStdout();
         (r.get()->*c.select)();
-        EXPECT_EQ(captured(), c.printed) << c.name;
+        EXPECT_EQ(capturedStdout(), c.printed) << c.name;
         EXPECT_EQ(GLenum(getInt(GL_DRAW_BUFFER)), c.changes ? GLenum(GL_COLOR_ATTACHMENT0) : GLenum(GL_NONE))
             << c.name;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.name;

@@ -1,6 +1,7 @@
 // The GL road exists: a compatibility context under Xvfb clears an FBO to a
 // colour and reads the pixel back.
 #include "GlTestContext.h"
+#include "PixelCapture.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -18,8 +19,7 @@ TEST(GlSmoke, CompatibilityContextClearsAndReadsBackAColour)
     f->glViewport(0, 0, 8, 8);
     f->glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
     f->glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char px[4] = {0, 0, 0, 0};
-    f->glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    const Rgba px = pixelAt(3, 3);
     EXPECT_EQ(px[0], 255);
     EXPECT_NEAR(px[1], 128, 1);
     EXPECT_EQ(px[2], 0);
