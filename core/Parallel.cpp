@@ -1,27 +1,133 @@
 #include "Parallel.h"
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cstdlib>
-#include <thread>
+#include <memory>
+#include <mutex>
+
+// oneTBB is not built with ThreadSanitizer, which then cannot see that a
+// piece starts after the call that hands it out and ends before the call
+// returns: tell it.
+#if defined(__SANITIZE_THREAD__)
+#define KV_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KV_TSAN 1
+#endif
+#endif
+#ifdef KV_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define KV_HAPPENS_BEFORE(addr) __tsan_release(addr)
+#define KV_HAPPENS_AFTER(addr) __tsan_acquire(addr)
+#else
+#define KV_HAPPENS_BEFORE(addr) (void)(addr)
+#define KV_HAPPENS_AFTER(addr) (void)(addr)
+#endif
 
 namespace Parallel {
+namespace {
+
+// The processors the process may use, taken before main() runs and so
+// before anything pins the GUI thread.
+struct StartMask
+{
+    cpu_set_t set;
+    int count = 1;
+    StartMask()
+    {
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            count = CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+        else
+            CPU_SET(0, &set);
+    }
+};
+const StartMask startMask;
+
+int defaultThreads()
+{
+    if (const char* env = std::getenv("KESTRAVA_THREADS")) {
+        char* endp = nullptr;
+        const long n = std::strtol(env, &endp, 10);
+        if (endp != env && n > 0)
+            return n > 1024 ? 1024 : static_cast<int>(n);
+    }
+    return startMask.count;
+}
+
+std::atomic<int> limit{0};
+
+// Threads that join an arena leave any pinning inherited from the thread
+// that started them behind, once per thread.
+class Unpin : public oneapi::tbb::task_scheduler_observer
+{
+public:
+    explicit Unpin(oneapi::tbb::task_arena& arena) : task_scheduler_observer(arena) { observe(true); }
+    ~Unpin() override { observe(false); }
+    void on_scheduler_entry(bool worker) override
+    {
+        thread_local bool done = false;
+        if (worker && !done) {
+            sched_setaffinity(0, sizeof startMask.set, &startMask.set);
+            done = true;
+        }
+    }
+};
+
+} // namespace
+
+// Arenas are created on first use per thread count and live for the run.
+static oneapi::tbb::task_arena& arenaFor(int threads)
+{
+    static std::mutex lock;
+    static std::unique_ptr<oneapi::tbb::global_control> control;
+    static int allowed = 0;
+    static std::unique_ptr<oneapi::tbb::task_arena> arenas[1025];
+    static std::unique_ptr<Unpin> observers[1025];
+    std::lock_guard<std::mutex> hold(lock);
+    auto& a = arenas[threads];
+    if (!a) {
+        // Without this the scheduler sizes itself from the affinity of the
+        // thread that first uses it, which may be pinned to one processor.
+        if (threads > allowed) {
+            allowed = threads;
+            control = std::make_unique<oneapi::tbb::global_control>(
+                oneapi::tbb::global_control::max_allowed_parallelism, std::size_t(allowed));
+        }
+        a = std::make_unique<oneapi::tbb::task_arena>(threads);
+        a->initialize();
+        observers[threads] = std::make_unique<Unpin>(*a);
+    }
+    return *a;
+}
 
 int threadCount()
 {
-    static const int count = [] {
-        if (const char* env = std::getenv("KESTRAVA_THREADS")) {
-            char* endp = nullptr;
-            const long n = std::strtol(env, &endp, 10);
-            if (endp != env && n > 0)
-                return n > 1024 ? 1024 : static_cast<int>(n);
-        }
-        const unsigned hw = std::thread::hardware_concurrency();
-        return hw > 0 ? static_cast<int>(hw) : 1;
-    }();
-    return count;
+    static const int count = defaultThreads();
+    const int l = limit.load(std::memory_order_relaxed);
+    return l > 0 ? l : count;
+}
+
+int limitThreads(int n)
+{
+    const int previous = threadCount();
+    limit.store(n > 0 ? (n > 1024 ? 1024 : n) : 0, std::memory_order_relaxed);
+    return previous;
+}
+
+int workerIndex()
+{
+    const int i = oneapi::tbb::this_task_arena::current_thread_index();
+    return i >= 0 && i < threadCount() ? i : 0;
 }
 
 namespace detail {
@@ -30,23 +136,26 @@ void runPieces(std::int64_t count, void (*task)(void*, std::int64_t), void* cont
 {
     if (count <= 0)
         return;
-    if (count == 1 || threadCount() == 1) {
+    const int threads = threadCount();
+    if (count == 1 || threads == 1) {
         for (std::int64_t k = 0; k < count; ++k)
             task(context, k);
         return;
     }
-    // One arena for the whole run, sized once; its workers are TBB's own and
-    // are not pinned to the GUI thread's processor.
-    static oneapi::tbb::task_arena arena(threadCount());
-    arena.execute([&] {
+    int handOut = 0, handBack = 0;
+    KV_HAPPENS_BEFORE(&handOut);
+    arenaFor(threads).execute([&] {
         oneapi::tbb::parallel_for(
             oneapi::tbb::blocked_range<std::int64_t>(0, count, 1),
             [&](const oneapi::tbb::blocked_range<std::int64_t>& r) {
+                KV_HAPPENS_AFTER(&handOut);
                 for (std::int64_t k = r.begin(); k < r.end(); ++k)
                     task(context, k);
+                KV_HAPPENS_BEFORE(&handBack);
             },
             oneapi::tbb::simple_partitioner());
     });
+    KV_HAPPENS_AFTER(&handBack);
 }
 
 } // namespace detail

@@ -9,16 +9,27 @@
 // KESTRAVA_THREADS=1 runs everything on the calling thread.
 //
 // Progress and cancel stay with the caller (the GUI thread): run a batch of
-// pieces, report, check the cancel flag, run the next batch. Nothing started
-// here is still running when a call returns.
+// pieces, report, check the cancel flag, run the next batch (steps() does
+// exactly that). Nothing started here is still running when a call returns.
+//
+// The workers never inherit the processor pinning of the thread that first
+// starts them (the frame timer may pin the GUI thread): they run on every
+// processor the process had when it started. Calls do not nest: a piece must
+// not call into this layer again.
 #include <cstdint>
 #include <vector>
 
 namespace Parallel {
 
 // Threads a call may use: KESTRAVA_THREADS when set to a positive number,
-// else the number of processors. Read once.
+// else the number of processors the process may run on. Read once; a
+// test or benchmark may lower it with limitThreads.
 int threadCount();
+
+// Sets the thread count of later calls (1 = serial; n < 1 restores the
+// default) and returns the previous one. For tests and benchmarks that
+// compare serial and parallel runs in one process.
+int limitThreads(int n);
 
 // Runs body(begin, end) on consecutive pieces [b, min(b + grain, end)) of
 // [begin, end), in parallel. Pieces must not write to shared state.
@@ -42,6 +53,41 @@ void forEach(std::int64_t begin, std::int64_t end, Body&& body)
 template <class T, class Body, class Merge>
 T reduce(std::int64_t begin, std::int64_t end, std::int64_t grain, const T& identity, Body&& body,
          Merge&& merge);
+
+// The slot of the calling thread while it runs a piece: 0 .. threadCount() - 1,
+// unique among the threads running pieces of the same call. Per-worker
+// scratch buffers and counts are indexed by it (see PerWorker).
+int workerIndex();
+
+// One T per worker slot: scratch that a piece may use without sharing it,
+// and counts that are merged once after the call. Only order-free merges
+// (integer counts, flags) belong here; sums that depend on order go
+// through reduce.
+template <class T>
+class PerWorker
+{
+public:
+    PerWorker() : items(static_cast<std::size_t>(threadCount())) {}
+    explicit PerWorker(const T& init) : items(static_cast<std::size_t>(threadCount()), init) {}
+    T& local() { return items[static_cast<std::size_t>(workerIndex())]; }
+    typename std::vector<T>::iterator begin() { return items.begin(); }
+    typename std::vector<T>::iterator end() { return items.end(); }
+
+private:
+    std::vector<T> items;
+};
+
+// A loop of count steps driven from the calling thread, for operations
+// under a progress dialogue. Steps run in batches; before a batch,
+// report(k) runs on the calling thread for each of its steps in order
+// (set the progress value, check the cancel flag) and returning false stops
+// the loop at step k: the steps before k still run, k and later do not, as
+// in a serial loop cancelled at step k. Then work(k) runs for the batch's
+// steps in parallel, and done(k) on the calling thread for each of them in
+// order (console lines, merges). Returns the number of steps that ran.
+// With one thread every batch is one step: report, work, done, as a plain loop.
+template <class Report, class Work, class Done>
+std::int64_t steps(std::int64_t count, Report&& report, Work&& work, Done&& done);
 
 namespace detail {
 // Runs task(k) for k in [0, count) on the worker arena (or serially).
@@ -89,6 +135,33 @@ T reduce(std::int64_t begin, std::int64_t end, std::int64_t grain, const T& iden
     for (auto& partial : partials)
         merge(result, partial);
     return result;
+}
+
+template <class Report, class Work, class Done>
+std::int64_t steps(std::int64_t count, Report&& report, Work&& work, Done&& done)
+{
+    // Enough steps per batch to keep every thread busy while the slowest
+    // step of the batch finishes; one step when serial.
+    const int threads = threadCount();
+    const std::int64_t batch = threads > 1 ? std::int64_t(threads) * 4 : 1;
+    std::int64_t next = 0;
+    while (next < count) {
+        std::int64_t end = next + batch < count ? next + batch : count;
+        bool stopped = false;
+        for (std::int64_t k = next; k < end; ++k)
+            if (!report(k)) {
+                end = k;
+                stopped = true;
+                break;
+            }
+        forEach(next, end, work);
+        for (std::int64_t k = next; k < end; ++k)
+            done(k);
+        next = end;
+        if (stopped)
+            break;
+    }
+    return next;
 }
 
 } // namespace Parallel

@@ -1,6 +1,7 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "Parallel.h"
 #include "Tokenizer.h"
 #include "VOLIO_internal.h"
 
@@ -180,6 +181,18 @@ void PassCounts::addTo(double hist[256][3]) const
             hist[v][c] += bins[c][v];
 }
 
+void PassCounts::merge(const PassCounts& o)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            bins[c][v] += o.bins[c][v];
+    pixels += o.pixels;
+    grey += o.grey;
+    orR |= o.orR;
+    orG |= o.orG;
+    orB |= o.orB;
+}
+
 void PassCounts::seen(unsigned char& r, unsigned char& g, unsigned char& b) const
 {
     if (orR)
@@ -355,12 +368,10 @@ void VOLIO::resize_volume()
     const AxisMap mz = mapAxis(source.z, p.factor, offsetZ, c, true);
     const std::size_t cubeRow = std::size_t(c) * 3;
     const std::size_t srcRow = std::size_t(source.x) * 3;
-    for (std::size_t k = 0; k < mz.position.size(); ++k) {
-        progress->setValue(int(mz.position[k]));
-        if (progress->wasCanceled())
-            break;
-        const unsigned char* srcSlice = v.voxels + std::size_t(mz.source[k]) * source.y * srcRow;
-        unsigned char* dstSlice = cube + std::size_t(mz.dest[k]) * c * cubeRow;
+    const unsigned char* src = v.voxels;
+    auto resample = [&](std::int64_t k) {
+        const unsigned char* srcSlice = src + std::size_t(mz.source[std::size_t(k)]) * source.y * srcRow;
+        unsigned char* dstSlice = cube + std::size_t(mz.dest[std::size_t(k)]) * c * cubeRow;
         for (std::size_t j = 0; j < my.source.size(); ++j) {
             const unsigned char* s = srcSlice + std::size_t(my.source[j]) * srcRow;
             unsigned char* d = dstSlice + std::size_t(my.dest[j]) * cubeRow;
@@ -372,7 +383,24 @@ void VOLIO::resize_volume()
                 dv[2] = sv[2];
             }
         }
-    }
+    };
+    // Positions held at the last slice write it again: those steps run in
+    // order on this thread, after the one before them.
+    auto repeats = [&](std::int64_t k) { return k > 0 && mz.dest[std::size_t(k)] == mz.dest[std::size_t(k - 1)]; };
+    Parallel::steps(
+        std::int64_t(mz.position.size()),
+        [&](std::int64_t k) {
+            progress->setValue(int(mz.position[std::size_t(k)]));
+            return !progress->wasCanceled();
+        },
+        [&](std::int64_t k) {
+            if (!repeats(k))
+                resample(k);
+        },
+        [&](std::int64_t k) {
+            if (repeats(k))
+                resample(k);
+        });
     progress.reset();
     v.replaceVoxels(cube);
     v.width = v.height = v.depth = c;
@@ -391,11 +419,12 @@ void VOLIO::clear_border(int n)
     const int rightStart = std::max(w - n, left); // first voxel cleared at its end
     // The side faces touch two cache lines per row, rows apart: fetch them ahead.
     constexpr int ahead = 16;
-    for (int z = 0; z < d; ++z) {
-        unsigned char* s = v.voxels + std::size_t(z) * slice;
+    unsigned char* voxels = v.voxels;
+    Parallel::forEach(0, d, [=](std::int64_t z) {
+        unsigned char* s = voxels + std::size_t(z) * slice;
         if (z < n || z >= d - n) {
             std::memset(s, 0, slice);
-            continue;
+            return;
         }
         for (int y = 0; y < h; ++y) {
             unsigned char* r = s + std::size_t(y) * row;
@@ -412,5 +441,5 @@ void VOLIO::clear_border(int n)
             for (unsigned char* p = r + std::size_t(rightStart) * 3; p < r + row; ++p)
                 *p = 0;
         }
-    }
+    });
 }

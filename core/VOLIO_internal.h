@@ -77,6 +77,8 @@ struct PassCounts
     unsigned orR = 0, orG = 0, orB = 0;
 
     void addTo(double hist[256][3]) const;
+    // Another worker's counts: integers and flags, so any order gives the same.
+    void merge(const PassCounts& other);
     void seen(unsigned char& r, unsigned char& g, unsigned char& b) const;
 };
 

@@ -2,14 +2,19 @@
 
 #include "Feedback.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "VOLIO_internal.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -204,76 +209,146 @@ std::size_t greyRun(const unsigned char* s, std::size_t n)
 
 } // namespace
 
-void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mode, int destWidth, int destHeight,
-                           double hist[256][3], unsigned char& seenR, unsigned char& seenG, unsigned char& seenB,
-                           int& sliceGrey)
+namespace {
+
+// Where slice z of a header's file lands in a destination volume and how
+// its bytes are read; the same for every slice of a load.
+struct SlicePlan
 {
-    sliceGrey = 1;
-    if (width <= 0 || height <= 0 || destWidth < width || destHeight < height || !buffer)
-        return; // the slice does not fit the destination
-    const int offX = int((destWidth - width) * 0.5);
-    const int offY = int((destHeight - height) * 0.5);
-    const std::size_t rowStride = std::size_t(destWidth) * 3;
-    unsigned char* dest = buffer + (std::size_t(z) * destHeight + offY) * rowStride + std::size_t(offX) * 3;
+    bool fits = false;
+    bool known = false; // a channel count the format defines
+    int ch = 3;
+    std::size_t voxels = 0, total = 0, rowStride = 0, destSlice = 0, destOffset = 0;
+    bool rowsContiguous = false;
+    bool inPlace = false; // three-channel voxels in RGBA mode: read straight into the volume
+};
 
+SlicePlan planSlice(const RawHeader& h, int mode, int destWidth, int destHeight)
+{
+    SlicePlan p;
+    if (h.width <= 0 || h.height <= 0 || destWidth < h.width || destHeight < h.height)
+        return p; // the slice does not fit the destination
+    p.fits = true;
+    const int offX = int((destWidth - h.width) * 0.5);
+    const int offY = int((destHeight - h.height) * 0.5);
+    p.rowStride = std::size_t(destWidth) * 3;
+    p.destSlice = p.rowStride * std::size_t(destHeight);
+    p.destOffset = std::size_t(offY) * p.rowStride + std::size_t(offX) * 3;
     // Unknown channel counts read no byte: every voxel is 0, 0, 0.
-    const bool known = channels >= 1 && channels <= 4;
-    const int ch = known ? channels : 3;
-    const std::size_t voxels = std::size_t(width) * height;
-    const std::size_t total = voxels * ch;
-    const bool rowsContiguous = destWidth == width;
-    // Three-channel voxels in RGBA mode are the volume's own layout: the
-    // slice is read straight into the volume and only counted.
-    const bool inPlace = known && ch == 3 && mode == CHANNEL_RGBA && rowsContiguous;
-    unsigned char* in = dest;
-    if (!inPlace) {
-        scratch.resize(total);
-        in = scratch.data();
-    }
-    const std::size_t got = known ? std::fread(in, 1, total, file) : 0;
-    // Past the end every byte keeps the last value read for its place in the
-    // voxel, or 0 when nothing was read in this slice.
-    for (std::size_t p = got; p < total; ++p)
-        in[p] = p >= std::size_t(ch) ? in[p - ch] : 0;
+    p.known = h.channels >= 1 && h.channels <= 4;
+    p.ch = p.known ? h.channels : 3;
+    p.voxels = std::size_t(h.width) * std::size_t(h.height);
+    p.total = p.voxels * std::size_t(p.ch);
+    p.rowsContiguous = destWidth == h.width;
+    p.inPlace = p.known && p.ch == 3 && mode == CHANNEL_RGBA && p.rowsContiguous;
+    return p;
+}
 
-    SliceCounts counts;
-    if (ch == 3 && mode == CHANNEL_RGBA) {
-        if (!inPlace)
-            for (int y = 0; y < height; ++y)
-                std::memcpy(dest + y * rowStride, in + std::size_t(y) * width * 3, std::size_t(width) * 3);
-        countRgb(in, voxels, counts);
-        counts.grey = greyRun(in, voxels);
+// The bytes of one slice, got of them read from the file, into the
+// destination by mode, counted. Past the end every byte keeps the last
+// value read for its place in the voxel, or 0 when nothing was read in this
+// slice.
+void convertSlice(const RawHeader& h, const SlicePlan& p, unsigned char* in, std::size_t got, unsigned char* dest,
+                  int mode, SliceCounts& counts)
+{
+    const std::size_t ch = std::size_t(p.ch);
+    for (std::size_t i = got; i < p.total; ++i)
+        in[i] = i >= ch ? in[i - ch] : 0;
+    if (p.ch == 3 && mode == CHANNEL_RGBA) {
+        if (!p.inPlace)
+            for (int y = 0; y < h.height; ++y)
+                std::memcpy(dest + std::size_t(y) * p.rowStride, in + std::size_t(y) * h.width * 3,
+                            std::size_t(h.width) * 3);
+        countRgb(in, p.voxels, counts);
+        counts.grey = greyRun(in, p.voxels);
         for (int v = 1; v < 256; ++v) {
             counts.orR |= counts.bins[0][v];
             counts.orG |= counts.bins[1][v];
             counts.orB |= counts.bins[2][v];
         }
-    } else {
-        ConvertFn convert = nullptr;
-        switch (ch) {
-        case 1:
-            convert = convertFor<1>(mode);
-            break;
-        case 2:
-            convert = convertFor<2>(mode);
-            break;
-        case 3:
-            convert = convertFor<3>(mode);
-            break;
-        default:
-            convert = convertFor<4>(mode);
-            break;
-        }
-        if (rowsContiguous)
-            convert(in, voxels, dest, counts);
-        else
-            for (int y = 0; y < height; ++y)
-                convert(in + std::size_t(y) * width * ch, std::size_t(width), dest + y * rowStride, counts);
+        return;
     }
+    ConvertFn convert = nullptr;
+    switch (p.ch) {
+    case 1:
+        convert = convertFor<1>(mode);
+        break;
+    case 2:
+        convert = convertFor<2>(mode);
+        break;
+    case 3:
+        convert = convertFor<3>(mode);
+        break;
+    default:
+        convert = convertFor<4>(mode);
+        break;
+    }
+    if (p.rowsContiguous)
+        convert(in, p.voxels, dest, counts);
+    else
+        for (int y = 0; y < h.height; ++y)
+            convert(in + std::size_t(y) * h.width * ch, std::size_t(h.width), dest + std::size_t(y) * p.rowStride,
+                    counts);
+}
+
+// Counts of the slices one worker read, merged once after the load. All of
+// them are integers or flags, so the merge order does not matter.
+struct LoadCounts
+{
+    std::uint64_t bins[3][256] = {};
+    std::uint64_t greySlices = 0;
+    unsigned orR = 0, orG = 0, orB = 0;
+
+    void add(const SliceCounts& c, std::size_t voxels)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            for (int v = 0; v < 256; ++v)
+                bins[ch][v] += c.bins[ch][v];
+        greySlices += c.grey == voxels ? 1 : 0;
+        orR |= c.orR;
+        orG |= c.orG;
+        orB |= c.orB;
+    }
+};
+
+// Reads up to n bytes at offset; fewer only at the end of the file (or on
+// an error, which reads as the end).
+std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, to + got, n - got, off_t(offset + std::int64_t(got)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += std::size_t(r);
+    }
+    return got;
+}
+
+} // namespace
+
+void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mode, int destWidth, int destHeight,
+                           double hist[256][3], unsigned char& seenR, unsigned char& seenG, unsigned char& seenB,
+                           int& sliceGrey)
+{
+    sliceGrey = 1;
+    const SlicePlan p = planSlice(*this, mode, destWidth, destHeight);
+    if (!p.fits || !buffer)
+        return;
+    unsigned char* dest = buffer + std::size_t(z) * p.destSlice + p.destOffset;
+    unsigned char* in = dest;
+    if (!p.inPlace) {
+        scratch.resize(p.total);
+        in = scratch.data();
+    }
+    const std::size_t got = p.known ? std::fread(in, 1, p.total, file) : 0;
+    SliceCounts counts;
+    convertSlice(*this, p, in, got, dest, mode, counts);
     for (int v = 0; v < 256; ++v)
         for (int c = 0; c < 3; ++c)
             hist[v][c] += counts.bins[c][v];
-
     if (counts.orR)
         seenR = 1;
     if (counts.orG)
@@ -284,7 +359,7 @@ void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mo
         seenG = 0;
         seenB = 0;
     }
-    sliceGrey = counts.grey == voxels ? 1 : 0;
+    sliceGrey = counts.grey == p.voxels ? 1 : 0;
 }
 
 bool RawHeader::write_slice(QIODevice& file, const unsigned char* buffer, int w, int h, int z)
@@ -348,8 +423,9 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     }
 
     const QString rawPath = path.left(std::max<int>(0, int(path.size()) - 3)) + QStringLiteral("raw");
-    std::FILE* file = std::fopen(local(rawPath).constData(), "rb");
-    if (!file) {
+    // Slices are read by offset, so each one can be read by any worker.
+    const int fd = ::open(local(rawPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         Feedback::showWarning(kWarning, kRawOpenFailed);
         return false;
     }
@@ -364,7 +440,7 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     if (!keep) {
         fresh = VolumeData::allocateBuffer(bytes);
         if (!fresh) {
-            std::fclose(file);
+            ::close(fd);
             Feedback::showWarning(kError, kRawAllocFailed);
             return false;
         }
@@ -381,21 +457,61 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     progress->raise();
     std::printf("channelmode: %d\n", mode);
     std::memset(v.histRGB, 0, sizeof v.histRGB);
-    int greySlices = 0;
-    bool canceled = false;
-    for (int z = 0; z < d; ++z) {
-        progress->setValue(z);
-        if (progress->wasCanceled()) {
-            canceled = true;
-            break;
-        }
-        int sliceGrey = 0;
-        header.read_slice(z, file, v.voxels, mode, v.width, v.height, v.histRGB, seenR, seenG, seenB, sliceGrey);
-        greySlices += sliceGrey;
-    }
+
+    const SlicePlan plan = planSlice(header, mode, v.width, v.height);
+    Parallel::PerWorker<LoadCounts> counts;
+    Parallel::PerWorker<std::vector<unsigned char>> scratch;
+    unsigned char* voxels = v.voxels;
+    const std::int64_t done = Parallel::steps(
+        d,
+        [&](std::int64_t z) {
+            progress->setValue(int(z));
+            return !progress->wasCanceled();
+        },
+        [&](std::int64_t z) {
+            if (!plan.fits)
+                return;
+            unsigned char* dest = voxels + std::size_t(z) * plan.destSlice + plan.destOffset;
+            unsigned char* in = dest;
+            if (!plan.inPlace) {
+                std::vector<unsigned char>& mine = scratch.local();
+                mine.resize(plan.total);
+                in = mine.data();
+            }
+            const std::size_t got = plan.known ? readAt(fd, in, plan.total, std::int64_t(z) * std::int64_t(plan.total)) : 0;
+            SliceCounts slice;
+            convertSlice(header, plan, in, got, dest, mode, slice);
+            counts.local().add(slice, plan.voxels);
+        },
+        [](std::int64_t) {});
     progress.reset();
-    std::fclose(file);
-    const bool grey = !canceled && greySlices == d;
+    ::close(fd);
+
+    LoadCounts all;
+    for (const LoadCounts& c : counts) {
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 256; ++i)
+                all.bins[ch][i] += c.bins[ch][i];
+        all.greySlices += c.greySlices;
+        all.orR |= c.orR;
+        all.orG |= c.orG;
+        all.orB |= c.orB;
+    }
+    // A slice that does not fit is read as nothing and counts as grey.
+    const std::uint64_t greySlices = plan.fits ? all.greySlices : std::uint64_t(done);
+    for (int i = 0; i < 256; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+            v.histRGB[i][ch] += double(all.bins[ch][i]);
+    if (all.orR)
+        seenR = 1;
+    if (all.orG)
+        seenG = 1;
+    if (all.orB)
+        seenB = 1;
+    if (mode == CHANNEL_R)
+        seenG = seenB = 0;
+    const bool canceled = done < d;
+    const bool grey = !canceled && greySlices == std::uint64_t(d);
     std::printf("(r,g,b) %d %d %d\n", seenR, seenG, seenB);
     std::printf("greyscale %d\n", grey ? 1 : 0);
 

@@ -2,6 +2,7 @@
 
 #include "Feedback.h"
 #include "NumberText.h"
+#include "Parallel.h"
 #include "VOLIO_internal.h"
 
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace volio_detail;
 
@@ -40,7 +43,9 @@ const char* formatName(int format)
 }
 
 // Reads an image as 32-bit pixels, or as 8-bit grey that needs no conversion.
-QImage readImage(const QString& path, int format)
+// Why a file could not be read goes to log, for the caller to print in
+// slice order. Each call has its own reader, so workers may call it.
+QImage readImage(const QString& path, int format, std::string& log)
 {
     const char* name = formatName(format);
     if (!name)
@@ -48,7 +53,8 @@ QImage readImage(const QString& path, int format)
     QImageReader reader(path, name);
     QImage image = reader.read();
     if (image.isNull()) {
-        std::printf("Could not read %s: %s\n", local(path).constData(), reader.errorString().toLocal8Bit().constData());
+        log += "Could not read " + std::string(local(path).constData()) + ": " +
+               reader.errorString().toLocal8Bit().constData() + "\n";
         return image;
     }
     switch (image.format()) {
@@ -109,7 +115,9 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     if (format == 4)
         return loadTiffStack(dir, mode, meta);
 
-    QImage image = readImage(middle, format);
+    std::string log;
+    QImage image = readImage(middle, format, log);
+    std::fputs(log.c_str(), stdout);
     std::printf("fn: %s\n", local(middle).constData());
     std::printf("filenamemode: %d\n", format);
     std::printf("LOADING: drop img: %d x %d\n", image.width(), image.height());
@@ -161,36 +169,62 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     const AxisMap my = mapAxis(source.y, f, offsetY, ph, false);
     const int lastColumn = mx.source.back(), lastRow = my.source.back();
     const std::size_t row = std::size_t(pw) * 3;
-    PassCounts counts;
-    int dz = offsetZ;
-    for (float sz = 0.0f; sz < float(n); sz += f, dz = std::min(dz + 1, pd - 1)) {
-        progress->setValue(int(sz));
-        if (progress->wasCanceled())
-            break;
+    // Slice positions as the serial sum gives them; each step gets its own.
+    std::vector<float> positions;
+    for (float sz = 0.0f; sz < float(n); sz += f)
+        positions.push_back(sz);
+    const std::size_t steps = positions.size();
+    std::vector<int> dz(steps);
+    for (std::size_t k = 0; k < steps; ++k)
+        dz[k] = std::min(offsetZ + int(k), pd - 1);
+    std::vector<std::string> logs(steps);
+    Parallel::PerWorker<PassCounts> counts;
+    unsigned char* voxels = v.voxels;
+    auto load = [&](std::size_t k, PassCounts& into) {
         // The last name fills the lowest slice.
-        const int index = std::clamp(int(float(n - 1) - sz), 0, n - 1);
+        const int index = std::clamp(int(float(n - 1) - positions[k]), 0, n - 1);
         const QString path = dir + names[index];
-        const QImage slice = readImage(path, format);
+        const QImage slice = readImage(path, format, logs[k]);
         if (slice.width() <= lastColumn || slice.height() <= lastRow) {
-            std::printf("Skipped %s: unreadable or smaller than %d x %d\n", local(path).constData(), source.x,
-                        source.y);
-            continue;
+            logs[k] += "Skipped " + std::string(local(path).constData()) + ": unreadable or smaller than " +
+                       std::to_string(source.x) + " x " + std::to_string(source.y) + "\n";
+            return;
         }
-        unsigned char* out = v.voxels + std::size_t(dz) * ph * row;
+        unsigned char* out = voxels + std::size_t(dz[k]) * ph * row;
         if (slice.format() == QImage::Format_Grayscale8)
-            convertImage(mode, GreyRows{slice}, mx, my, out, row, counts);
+            convertImage(mode, GreyRows{slice}, mx, my, out, row, into);
         else
-            convertImage(mode, RgbRows{slice}, mx, my, out, row, counts);
-    }
+            convertImage(mode, RgbRows{slice}, mx, my, out, row, into);
+    };
+    // Positions held at the last slice write it again: in order, here.
+    auto repeats = [&](std::size_t k) { return k > 0 && dz[k] == dz[k - 1]; };
+    PassCounts serial;
+    Parallel::steps(
+        std::int64_t(steps),
+        [&](std::int64_t k) {
+            progress->setValue(int(positions[std::size_t(k)]));
+            return !progress->wasCanceled();
+        },
+        [&](std::int64_t k) {
+            if (!repeats(std::size_t(k)))
+                load(std::size_t(k), counts.local());
+        },
+        [&](std::int64_t k) {
+            if (repeats(std::size_t(k)))
+                load(std::size_t(k), serial);
+            std::fputs(logs[std::size_t(k)].c_str(), stdout);
+        });
     progress.reset();
-    counts.addTo(v.histRGB);
-    counts.seen(seenR, seenG, seenB);
+    for (const PassCounts& c : counts)
+        serial.merge(c);
+    serial.addTo(v.histRGB);
+    serial.seen(seenR, seenG, seenB);
     v.width = v.sourceWidth = pw;
     v.height = v.sourceHeight = ph;
     v.depth = v.sourceDepth = pd;
     clear_border(1);
 
-    const bool grey = counts.grey == counts.pixels;
+    const bool grey = serial.grey == serial.pixels;
     std::printf("(r,g,b) %d %d %d\n", seenR, seenG, seenB);
     std::printf("greyscale %d\n", grey ? 1 : 0);
     setStackFlags(v, grey, mode, *this);

@@ -1,6 +1,7 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "Parallel.h"
 #include "VOLIO_internal.h"
 
 #include <tiffio.h>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace volio_detail;
@@ -27,10 +30,62 @@ struct TiffInfo
     bool tiled = false;
 };
 
+// What libtiff reports while one file is read, kept so that files decoded
+// side by side report in slice order, through whatever handler is installed.
+struct TiffLog
+{
+    struct Entry
+    {
+        bool warning;
+        bool hasModule;
+        std::string module, text;
+    };
+    std::vector<Entry> entries;
+    std::string console; // our own lines for this file
+
+    static int capture(TiffLog* log, bool warning, const char* module, const char* fmt, va_list ap)
+    {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        log->entries.push_back({warning, module != nullptr, module ? module : "", text});
+        return 1; // handled: the global handler is not called now
+    }
+    static int error(TIFF*, void* log, const char* module, const char* fmt, va_list ap)
+    {
+        return capture(static_cast<TiffLog*>(log), false, module, fmt, ap);
+    }
+    static int warn(TIFF*, void* log, const char* module, const char* fmt, va_list ap)
+    {
+        return capture(static_cast<TiffLog*>(log), true, module, fmt, ap);
+    }
+
+    // On the GUI thread, in slice order.
+    void replay()
+    {
+        for (const Entry& e : entries) {
+            const char* module = e.hasModule ? e.module.c_str() : nullptr;
+            if (e.warning)
+                TIFFWarning(module, "%s", e.text.c_str());
+            else
+                TIFFError(module, "%s", e.text.c_str());
+        }
+        entries.clear();
+        std::fputs(console.c_str(), stdout);
+        console.clear();
+    }
+};
+
 struct TiffFile
 {
     TIFF* tif = nullptr;
-    explicit TiffFile(const QString& path) : tif(TIFFOpen(local(path).constData(), "r")) {}
+    TiffFile(const QString& path, TiffLog& log)
+    {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffLog::error, &log);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffLog::warn, &log);
+        tif = TIFFOpenExt(local(path).constData(), "r", options);
+        TIFFOpenOptionsFree(options);
+    }
     ~TiffFile()
     {
         if (tif)
@@ -99,25 +154,25 @@ public:
         return raster != nullptr;
     }
 
-    bool decode(TiffFile& file, const QString& path)
+    bool decode(TiffFile& file, const QString& path, std::string& log)
     {
         const TiffInfo info = file.tif ? file.info() : TiffInfo{};
         if (!file.tif || info.width != first.width || info.height != first.height || info.bits != first.bits ||
             (deep && (info.tiled || info.samples != 1))) {
-            std::printf("Skipped %s: unreadable, or not %d x %d with %d bits per sample\n", local(path).constData(),
-                        w, h, first.bits);
+            log += skipped(path, "unreadable, or not " + std::to_string(w) + " x " + std::to_string(h) + " with " +
+                                     std::to_string(first.bits) + " bits per sample");
             return false;
         }
         if (!deep) {
             if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1)) {
-                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                log += skipped(path, "could not be read");
                 return false;
             }
             return true;
         }
         lineBytes = TIFFScanlineSize(file.tif);
         if (lineBytes < tmsize_t(w) * 2) {
-            std::printf("Skipped %s: rows shorter than %d samples\n", local(path).constData(), w);
+            log += skipped(path, "rows shorter than " + std::to_string(w) + " samples");
             return false;
         }
         // Allocated once and not cleared: only rows actually read are touched,
@@ -127,12 +182,12 @@ public:
             rowsLineBytes = lineBytes;
         }
         if (!rows || lineBytes != rowsLineBytes) {
-            std::printf("Skipped %s: no memory for its rows\n", local(path).constData());
+            log += skipped(path, "no memory for its rows");
             return false;
         }
         for (int i = 0; i < h; ++i)
             if (TIFFReadScanline(file.tif, rows + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
-                std::printf("Skipped %s: could not be read\n", local(path).constData());
+                log += skipped(path, "could not be read");
                 return false;
             }
         return true;
@@ -142,7 +197,18 @@ public:
     const std::uint32_t* rasterRow(int fromBottom) const { return raster + std::size_t(fromBottom) * w; }
     const unsigned char* row16(int y) const { return rows + std::size_t(y) * lineBytes; }
 
+    // Bytes a reader holds for a file of this size.
+    static std::size_t footprint(const TiffInfo& i)
+    {
+        return std::size_t(i.width) * std::size_t(i.height) * (i.bits == 16 ? 2 : 4);
+    }
+
 private:
+    static std::string skipped(const QString& path, const std::string& why)
+    {
+        return "Skipped " + std::string(local(path).constData()) + ": " + why + "\n";
+    }
+
     const TiffInfo first;
     const int w, h;
     const bool deep;
@@ -321,8 +387,10 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     }
 
     const QString firstPath = dir + names.first();
-    TiffFile firstFile(firstPath);
+    TiffLog firstLog;
+    TiffFile firstFile(firstPath, firstLog);
     const TiffInfo first = firstFile.tif ? firstFile.info() : TiffInfo{};
+    firstLog.replay();
     std::printf("--------------------------\n");
     std::printf("Tiff Info:\n");
     std::printf("%lld x %lld\n", static_cast<long long>(first.width), static_cast<long long>(first.height));
@@ -373,7 +441,9 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         Feedback::showWarning(kError, kStackAllocFailed);
         return false;
     }
-    if (!reader.decode(firstFile, firstPath)) {
+    const bool firstDecoded = reader.decode(firstFile, firstPath, firstLog.console);
+    firstLog.replay();
+    if (!firstDecoded) {
         Feedback::showWarning(kWarning, kStackOpenFailed);
         return false;
     }
@@ -415,53 +485,128 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     AxisMap rasterRows = my;
     for (std::size_t j = 0; j < my.position.size(); ++j)
         rasterRows.source[j] = std::clamp(int(float(h - 1) - my.position[j] + 0.5), 0, h - 1);
-    PassCounts counts;
-    std::unique_ptr<Counts16> counts16;
-    std::vector<std::uint16_t> line;
-    if (deep) {
+    if (deep)
         std::fill(std::begin(v.hist16), std::end(v.hist16), 0.0);
-        counts16 = std::make_unique<Counts16>();
-    }
 
-    int k = 0;
-    for (float sz = 0.0f; sz < float(n); sz += f, ++k) {
-        progress->setValue(int(sz));
-        if (progress->wasCanceled())
-            break;
-        const int dz = std::min(offsetZ + k, pd - 1);
-        const int index = std::min(int(sz), n - 1);
-        if (index != 0) { // the first file is decoded already
+    // Slice positions as the serial sum gives them; each step gets its own.
+    std::vector<float> positions;
+    for (float sz = 0.0f; sz < float(n); sz += f)
+        positions.push_back(sz);
+    const std::size_t steps = positions.size();
+    std::vector<TiffLog> logs(steps);
+    // Each worker decodes with its own reader and counts into its own
+    // tables; as many readers as a memory budget allows, the files of
+    // the other workers are decoded here after their batch.
+    struct Worker
+    {
+        std::unique_ptr<TiffSliceReader> own;
+        TiffSliceReader* reader = nullptr;
+        std::unique_ptr<Counts16> counts16;
+        PassCounts counts;
+        std::vector<std::uint16_t> line;
+    };
+    constexpr std::size_t readerBudget = std::size_t(512) << 20;
+    const std::size_t footprint = std::max<std::size_t>(1, TiffSliceReader::footprint(first));
+    const int readers = int(std::clamp<std::size_t>(readerBudget / footprint, 1, std::size_t(Parallel::threadCount())));
+    Parallel::PerWorker<std::unique_ptr<Worker>> workers;
+    Worker here; // on this thread: the first file's reader, the skipped steps
+    here.reader = &reader;
+    if (deep)
+        here.counts16 = std::make_unique<Counts16>();
+    std::vector<char> deferred(steps, 0);
+    unsigned char* voxels = v.voxels;
+    unsigned short** slices16 = v.slices16;
+
+    // Decodes file k (unless it is the first, decoded already) and converts it.
+    auto load = [&](std::size_t k, Worker& wk) {
+        const int dz = std::min(offsetZ + int(k), pd - 1);
+        const int index = std::min(int(positions[k]), n - 1);
+        const TiffSliceReader* from = &reader;
+        if (index != 0) {
             const QString path = dir + names[index];
-            TiffFile file(path);
-            if (!reader.decode(file, path))
-                continue;
+            TiffFile file(path, logs[k]);
+            if (!wk.reader->decode(file, path, logs[k].console))
+                return;
+            from = wk.reader;
         }
         if (deep) {
             // The first file fills the lowest slice.
-            convert16(mode, reader, mx, my, v.slices16[dz], pw, v.voxels + std::size_t(dz) * ph * row, row,
-                      *counts16, line);
+            convert16(mode, *from, mx, my, slices16[dz], pw, voxels + std::size_t(dz) * ph * row, row, *wk.counts16,
+                      wk.line);
         } else {
             // The first file fills the highest slice.
-            convertImage(mode, RasterRows{reader}, mx, rasterRows, v.voxels + std::size_t((pd - 1) - dz) * ph * row,
-                         row, counts);
+            convertImage(mode, RasterRows{*from}, mx, rasterRows, voxels + std::size_t((pd - 1) - dz) * ph * row, row,
+                         wk.counts);
         }
-    }
+    };
+    // Positions held at the last slice write it again: in order, here.
+    auto repeats = [&](std::size_t k) { return k > 0 && offsetZ + int(k) > pd - 1; };
+    Parallel::steps(
+        std::int64_t(steps),
+        [&](std::int64_t k) {
+            progress->setValue(int(positions[std::size_t(k)]));
+            return !progress->wasCanceled();
+        },
+        [&](std::int64_t k) {
+            const std::size_t step = std::size_t(k);
+            const int slot = Parallel::workerIndex();
+            if (repeats(step) || slot >= readers) {
+                deferred[step] = 1;
+                return;
+            }
+            std::unique_ptr<Worker>& mine = workers.local();
+            if (!mine) {
+                mine = std::make_unique<Worker>();
+                mine->own = std::make_unique<TiffSliceReader>(first);
+                if (mine->own->allocate(pixelsPerFile))
+                    mine->reader = mine->own.get();
+                if (deep)
+                    mine->counts16 = std::make_unique<Counts16>();
+            }
+            if (!mine->reader) {
+                deferred[step] = 1;
+                return;
+            }
+            load(step, *mine);
+        },
+        [&](std::int64_t k) {
+            const std::size_t step = std::size_t(k);
+            // Step 0 (the first file) is done before any other step gets
+            // here, so the first file's reader is free for the others.
+            if (deferred[step])
+                load(step, here);
+            logs[step].replay();
+        });
     std::printf("Loading TIFF data\n");
     progress.reset();
 
+    PassCounts counts = here.counts;
+    std::vector<std::uint64_t> counted16(deep ? 65536 : 0, 0);
+    auto add16 = [&](const Counts16& c) {
+        for (unsigned value = 0; value < 65536; ++value)
+            counted16[value] += std::uint64_t(c.t[0][value]) + c.t[1][value];
+    };
+    if (deep)
+        add16(*here.counts16);
+    for (const std::unique_ptr<Worker>& wk : workers) {
+        if (!wk)
+            continue;
+        counts.merge(wk->counts);
+        if (deep && wk->counts16)
+            add16(*wk->counts16);
+    }
     bool grey = true;
     if (deep) {
-        std::uint32_t counts8[256] = {};
+        std::uint64_t counts8[256] = {};
         for (unsigned value = 0; value < 65536; ++value) {
-            const std::uint32_t c = counts16->t[0][value] + counts16->t[1][value];
-            v.hist16[value] += c;
-            counts8[to8bit(value)] += c;
+            v.hist16[value] += double(counted16[value]);
+            counts8[to8bit(value)] += counted16[value];
         }
         for (int l = 0; l < 256; ++l)
             for (int c = 0; c < 3; ++c)
-                v.histRGB[l][c] += counts8[l];
+                v.histRGB[l][c] += double(counts8[l]);
         // Any sample mapped above 0 was seen in every channel.
-        if (std::any_of(counts8 + 1, counts8 + 256, [](std::uint32_t c) { return c != 0; }))
+        if (std::any_of(counts8 + 1, counts8 + 256, [](std::uint64_t c) { return c != 0; }))
             seenR = seenG = seenB = 1;
     } else {
         counts.addTo(v.histRGB);

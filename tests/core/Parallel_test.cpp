@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <set>
+#include <string>
+#include <thread>
 #include <numeric>
 #include <vector>
 
@@ -55,4 +61,119 @@ TEST(Parallel, ReduceMergesFloatSumsInPieceOrder)
 TEST(Parallel, ThreadCountIsPositive)
 {
     EXPECT_GE(Parallel::threadCount(), 1);
+}
+
+namespace {
+
+// Runs the body with the thread count set, restoring it afterwards.
+template <class F>
+void withThreads(int n, F&& f)
+{
+    const int previous = Parallel::limitThreads(n);
+    f();
+    Parallel::limitThreads(previous);
+}
+
+} // namespace
+
+TEST(Parallel, StepsStopAtTheCancelledStepWithTheStepsBeforeItDone)
+{
+    // Whatever the batch size, a stop at step k leaves exactly steps 0..k-1
+    // done, reports every step up to k once and in order, and reports
+    // completion in step order.
+    for (int threads : {1, 3, 8}) {
+        for (int stopAt : {-1, 0, 1, 5, 31, 32, 33, 99}) {
+            withThreads(threads, [&] {
+                const int count = 100;
+                std::vector<std::atomic<int>> ran(count);
+                std::vector<int> reported, finished;
+                const std::int64_t done = Parallel::steps(
+                    count,
+                    [&](std::int64_t k) {
+                        reported.push_back(int(k));
+                        return k != stopAt;
+                    },
+                    [&](std::int64_t k) { ++ran[std::size_t(k)]; },
+                    [&](std::int64_t k) { finished.push_back(int(k)); });
+                const int expected = stopAt < 0 ? count : stopAt;
+                EXPECT_EQ(done, expected) << threads << " threads, stop at " << stopAt;
+                std::vector<int> order(std::size_t(stopAt < 0 ? count : stopAt + 1));
+                std::iota(order.begin(), order.end(), 0);
+                EXPECT_EQ(reported, order);
+                order.resize(std::size_t(expected));
+                EXPECT_EQ(finished, order);
+                for (int k = 0; k < count; ++k)
+                    EXPECT_EQ(ran[std::size_t(k)].load(), k < expected ? 1 : 0) << "step " << k;
+            });
+        }
+    }
+}
+
+TEST(Parallel, StepsWithOneThreadInterleaveReportWorkAndDone)
+{
+    withThreads(1, [] {
+        std::vector<std::string> trace;
+        Parallel::steps(
+            3, [&](std::int64_t k) { trace.push_back("r" + std::to_string(k)); return true; },
+            [&](std::int64_t k) { trace.push_back("w" + std::to_string(k)); },
+            [&](std::int64_t k) { trace.push_back("d" + std::to_string(k)); });
+        EXPECT_EQ(trace, (std::vector<std::string>{"r0", "w0", "d0", "r1", "w1", "d1", "r2", "w2", "d2"}));
+    });
+}
+
+TEST(Parallel, WorkerSlotsAreNeverSharedByConcurrentPieces)
+{
+    withThreads(4, [] {
+        std::vector<std::atomic<int>> busy(4);
+        std::atomic<bool> clash{false}, outOfRange{false};
+        Parallel::forEach(0, 2000, [&](std::int64_t) {
+            const int slot = Parallel::workerIndex();
+            if (slot < 0 || slot >= 4) {
+                outOfRange = true;
+                return;
+            }
+            if (busy[std::size_t(slot)].fetch_add(1) != 0)
+                clash = true;
+            volatile int spin = 0;
+            for (int i = 0; i < 2000; ++i)
+                spin = spin + i;
+            busy[std::size_t(slot)].fetch_sub(1);
+        });
+        EXPECT_FALSE(outOfRange);
+        EXPECT_FALSE(clash);
+    });
+}
+
+TEST(Parallel, WorkersAreNotPinnedToTheCallersProcessor)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor";
+    // Pinned like the GUI thread when the frame timer pins it, before the
+    // workers exist (each test runs in its own process under CTest).
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    CPU_SET(0, &first);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof first, &first), 0);
+    withThreads(4, [&] {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        std::atomic<bool> pinned{false};
+        const std::thread::id caller = std::this_thread::get_id();
+        Parallel::forEach(0, 400, [&](std::int64_t) {
+            cpu_set_t mine;
+            sched_getaffinity(0, sizeof mine, &mine);
+            if (std::this_thread::get_id() != caller && !CPU_EQUAL(&mine, &all))
+                pinned = true;
+            std::lock_guard<std::mutex> hold(lock);
+            threads.insert(std::this_thread::get_id());
+            volatile int spin = 0;
+            for (int i = 0; i < 20000; ++i)
+                spin = spin + i;
+        });
+        EXPECT_GT(threads.size(), 1u) << "the pieces ran on the pinned thread alone";
+        EXPECT_FALSE(pinned) << "a worker inherited the caller's pinning";
+    });
+    pthread_setaffinity_np(pthread_self(), sizeof all, &all);
 }
