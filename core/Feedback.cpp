@@ -2,7 +2,24 @@
 
 #include <cstdio>
 
-Progress::~Progress() = default;
+namespace {
+int gRunning = 0;
+}
+
+Progress::Progress()
+{
+    ++gRunning;
+}
+
+Progress::~Progress()
+{
+    --gRunning;
+}
+
+int Progress::running()
+{
+    return gRunning;
+}
 Feedback::~Feedback() = default;
 
 namespace {

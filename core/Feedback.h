@@ -19,7 +19,13 @@ class QWidget;
 class Progress
 {
 public:
+    Progress();
     virtual ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    // Operations under way (progress objects alive): while one runs, work
+    // that would replace the volume waits.
+    static int running();
     virtual void setValue(int step) = 0;
     virtual bool wasCanceled() = 0;
     virtual void raise() = 0; // bring the dialogue to the front

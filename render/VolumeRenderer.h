@@ -19,6 +19,7 @@
 #include "GL_Ext_Loader.h"
 #include "GL_FrameBufferObject.h"
 #include "GL_ShaderObj.h"
+#include "HistogramSink.h"
 
 #include "Camera.h"
 #include "MeshListObject.h"
@@ -31,7 +32,6 @@
 #include <vector>
 
 class Progress;
-class QtTransferFunctionEditorDialogue;
 class VolumeData;
 
 // Volume pass (member renderMode).
@@ -67,6 +67,14 @@ enum StereoMode {
     STEREO_RED_BLUE = 1,
     STEREO_RED_GREEN = 2,
     STEREO_RED_CYAN = 3,
+};
+
+// Section-plane overlay (member sectionMode).
+enum SectionMode {
+    SECTIONS_OFF = 0,
+    SECTIONS_OUTLINE = 1,
+    SECTIONS_TEXTURED = 2,
+    SECTIONS_TEXTURED_ALPHA = 3, // texels of alpha 0 dropped
 };
 
 // The renderer's fixed texture ids. Qt creates texture names of its own in
@@ -143,8 +151,70 @@ public:
     // Rotates from thisRotation by Euler angles, keeping the scale; returns it.
     float setRotationKeepScale(float ax, float ay, float az);
 
+    // --- lookup tables and histogram (VolumeRenderer_luts.cpp) ---
+    // A curve of 256 samples in graph units for one TransferMode; graphSize
+    // and border are not used.
+    void setCurveLUT(const std::vector<Vector>& curve, float graphSize, float border, int mode);
+    // The six colour and opacity curves R, G, B, RA, GA, BA at once.
+    void setCurvesLUT(const std::vector<Vector>& r, const std::vector<Vector>& g, const std::vector<Vector>& b,
+                      const std::vector<Vector>& ra, const std::vector<Vector>& ga, const std::vector<Vector>& ba,
+                      float graphSize, float border);
+    void setBrightContrast(int mode, int brightness, int contrast);
+    void setThreshold(int mode, int thresholdMin, int thresholdMax);
+    // Inverts colourLUT (TF_L) or alphaLUT (any other mode) in place.
+    void invertLUT(int mode);
+    // All eight invert flags; they act at the next curve operation.
+    void setInvertFlags(int mode, int toggleState);
+    // Thresholds, brightness/contrast and invert flags of modes 3 to 8, in
+    // that order; stored only.
+    void setTransferParameters(int tMinR, int tMaxR, int tMinG, int tMaxG, int tMinB, int tMaxB, int tMinRA,
+                               int tMaxRA, int tMinGA, int tMaxGA, int tMinBA, int tMaxBA, int bR, int cR,
+                               int bG, int cG, int bB, int cB, int bRA, int cRA, int bGA, int cGA, int bBA,
+                               int cBA, bool invR, bool invG, bool invB, bool invRA, bool invGA, bool invBA);
+    // Sends the editor the volume's histogram, through the tables when
+    // lutHistogram is 1.
+    void updateHistogram();
+    // Textures 3 and 4 from colourLUT and alphaLUT, the latter corrected for
+    // the slice distance of numSlices; nothing without voxels.
+    void uploadLUTs();
+
+    // --- slicing passes (VolumeRenderer_passes.cpp) ---
+    void render3DTexture();
+    void render3DSinglePass();
+    void render2DStacks();
+    void render2DTrilinear();
+    void renderBricks();
+    void setTextureMatrix3D();
+    void setTextureMatrix2D();
+    void drawStackZ(float v);
+    void drawStackY(float v);
+    void drawStackX(float v);
+    void drawStackTrilinearZ(float v);
+    void drawStackTrilinearY(float v);
+    void drawStackTrilinearX(float v);
+    void sortBricks();
+
     // The generated texture name of a TextureId (0 before initializeGL).
     GLuint textureName(int id) const;
+
+    // Overlays (VolumeRenderer_overlays.cpp). Those of volume space draw in
+    // the frame's modelview times the trackball transform; drawLight before
+    // the rotation, drawAxes in the window's projection and drawScaleBar in
+    // the caller's (an orthographic box of +-maxRes, identity modelview).
+    void drawSections(int mode);
+    void drawBox();
+    void drawClipPlaneBacks();
+    void drawMeasurements();
+    void drawCursor();
+    void drawCellNeighbours();
+    void drawSurfaces();
+    void drawLight(Vector position, Vector direction);
+    void drawClipPlanes();
+    void drawClipCap(int plane, GLenum primitive, int channel, int unit);
+    void drawAxes();
+    void drawSphere(Vector centre, Vector radii, int bands, GLenum primitive);
+    // Also writes scaleBarLabel and its window position, which the view draws.
+    void drawScaleBar();
 
     // --- members, in their declared order ---
 
@@ -198,7 +268,8 @@ public:
     std::vector<int> brickEmpty;
     std::vector<Vector> brickCentres;
     std::vector<std::vector<unsigned char>> brickData;
-    QtTransferFunctionEditorDialogue* transferEditor;
+    // The 8-bit editor (set by the main window); null: no histogram is sent.
+    HistogramSink* transferEditor;
     GL_Ext_Loader glExt;
     int lightingState;
     GL_ShaderObj sectionsProgram, volumeProgram, surfaceProgram, unsharpProgram, vol2dProgram,
@@ -272,4 +343,20 @@ private:
 
     GLuint textureNames[23];
     GL_ContextBound textureContext;
+
+    // Draws the view-aligned slices of the 3D passes; perSlice draws one
+    // slice's quads given r and z.
+    template <class PerSlice>
+    void drawViewAlignedSlices(PerSlice perSlice);
+    // The axis-aligned passes share everything but the stack members.
+    void render2D(bool trilinear);
+    void drawStack(int axis, float v);
+    void drawStackTrilinear(int axis, float v);
+    // Re-uploads the opacity table when the slice count or width changed
+    // since the last upload (the correction depends on both).
+    void refreshOpacityCorrection();
+
+    // numSlices and width the uploaded opacity table was corrected for.
+    int uploadedSlices = -1;
+    int uploadedWidth = -1;
 };

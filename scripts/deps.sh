@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libtiff-dev libtbb-dev xvfb xauth googletest libgtest-dev libbenchmark-dev locales)
+      libtiff-dev libtbb-dev xvfb xauth googletest libgtest-dev xdotool libbenchmark-dev locales)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 missing=()

@@ -1,0 +1,1157 @@
+#include "QtMainWindow.h"
+
+#include "ColourConversion.h"
+#include "Feedback.h"
+#include "GL_Console.h"
+#include "ColourDialogue.h"
+#include "FileDialogue.h"
+#include "QtChannelEditorDialogue.h"
+#include "QtGLObjectWindow.h"
+#include "QtGLWidget.h"
+#include "QtHistogram.h"
+#include "QtLightEditorDialogue.h"
+#include "QtLightSettingsWidget.h"
+#include "QtRenderSettingsWidget.h"
+#include "QtSliceFrame.h"
+#include "QtStereoEditorDialogue.h"
+#include "QtStereoSettingsWidget.h"
+#include "QtTransferFunctionEditorDialogue.h"
+#include "QtTransferFunctionWidget.h"
+#include "QtViewEditorDialogue.h"
+#include "SettingsReader.h"
+#include "WindowPlacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+const char* const kSettingsFile = "settings.ini";
+
+
+QAction* makeAction(QMainWindow* w, const char* text, const char* shortcut, const char* icon, bool toggle,
+                    const char* tip)
+{
+    auto* a = new QAction(QString::fromLatin1(text), w);
+    if (shortcut)
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    if (icon)
+        a->setIcon(QIcon(QString::fromLatin1(icon)));
+    a->setCheckable(toggle);
+    a->setStatusTip(QString::fromLatin1(tip));
+    return a;
+}
+
+QToolButton* makeButton(const char* icon, const char* text, bool toggle)
+{
+    auto* b = new QToolButton();
+    b->setIcon(QIcon(QString::fromLatin1(icon)));
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(text));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setCheckable(toggle);
+    return b;
+}
+
+QToolBar* makeToolBar(QMainWindow* w, const char* title, int icon, Qt::Orientation o)
+{
+    auto* bar = new QToolBar(QString::fromLatin1(title), w);
+    bar->setObjectName(QString::fromLatin1(title));
+    bar->setIconSize(QSize(icon, icon));
+    bar->setOrientation(o);
+    bar->setMovable(true);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return bar;
+}
+
+// The directory part of a path: up to and including its last "/".
+QString directoryPart(const QString& path)
+{
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// The texture upload after a load, with the view's context current (or
+// queued until OpenGL is initialised); a renderer without one uploads nothing.
+template <class R> auto uploadTextures(R& r, int) -> decltype(r.loadTextures(), void())
+{
+    r.loadTextures();
+}
+template <class R> void uploadTextures(R&, long) {}
+
+void loadTextures(QtGLWidget* view)
+{
+    view->runGL([view] { uploadTextures(view->renderer, 0); });
+}
+
+} // namespace
+
+// The 8-bit editor dialogue as the renderer's histogram sink.
+class TransferEditorSink : public HistogramSink
+{
+public:
+    explicit TransferEditorSink(QtTransferFunctionEditorDialogue* d) : dialogue(d) {}
+    int histogramMode() const override { return dialogue->histogramMode(); }
+    double* histogramBins() override { return dialogue->histogramBuffer; }
+    void updateHistogramView() override { dialogue->updateHistogramView(); }
+
+private:
+    QtTransferFunctionEditorDialogue* dialogue;
+};
+
+QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    settingsWatcher = new QFileSystemWatcher(this);
+    settingsWatcher->addPath(QString::fromLatin1(kSettingsFile));
+
+    objectWindow = new QtGLObjectWindow(this, "editor");
+    objectWindow->setFocus(Qt::OtherFocusReason);
+    setCentralWidget(objectWindow);
+
+    QAction* openRaw = makeAction(this, "&RAW Volume", "Ctrl+R", nullptr, false, "Open a RAW Volume image.");
+    connect(openRaw, &QAction::triggered, this, &QtMainWindow::openraw_event);
+    QAction* openStack = makeAction(this, "BMP/PNG/JPG/TIFF &Stack", "Ctrl+S", nullptr, false,
+                                    "Open a series of BMP/PNG/JPG/TIFF stack images.");
+    connect(openStack, &QAction::triggered, this, &QtMainWindow::openImage_event);
+    openMenu = new QMenu(QStringLiteral("Open Menu"), this);
+    openMenu->addAction(openRaw);
+    openMenu->addAction(openStack);
+
+    const struct
+    {
+        const char* text;
+        const char* shortcut;
+        const char* tip;
+        void (QtMainWindow::*slot)();
+    } saves[] = {
+        {"&RAW Volume", "Alt+R", "Save a RAW Volume image.", &QtMainWindow::saveraw_event},
+        {"PNG &Stack", "Alt+S", "Save a PNG stack.", &QtMainWindow::savepng_event},
+        {"&PNG Render Image", "Alt+P", "Save a render image.", &QtMainWindow::saveImage_event},
+    };
+    QList<QAction*> saveActions;
+    for (const auto& s : saves) {
+        QAction* a = makeAction(this, s.text, s.shortcut, nullptr, false, s.tip);
+        connect(a, &QAction::triggered, this, s.slot);
+        saveActions << a;
+    }
+    saveMenu = new QMenu(QStringLiteral("Save Menu"), this);
+    saveMenu->addActions(saveActions);
+
+    auto* viewMenu = new QMenu(QStringLiteral("View Menu"), this);
+    viewMenu->setTearOffEnabled(true);
+    const struct
+    {
+        const char* text;
+        const char* shortcut;
+        bool toggle;
+        const char* tip;
+        void (QtMainWindow::*slot)();
+    } views[] = {
+        {"Full Screen (ON/OFF)", nullptr, true, "Enable or Disable Full Screen Mode.",
+         &QtMainWindow::minibutton_fullscreen_event},
+        {"Reset All", nullptr, false, "Reset All (Zoom/Translation/Orientation).", &QtMainWindow::resetviewall_event},
+        {"Reset Zoom", nullptr, false, "Reset the Zoom.", &QtMainWindow::resetviewzoom_event},
+        {"Reset Translation", nullptr, false, "Reset Translation.", &QtMainWindow::resetviewtrans_event},
+        {"Bottom", "Alt+1", false, "View Volume image from Bottom.", &QtMainWindow::bottom_event},
+        {"Top", "Alt+2", false, "View Volume image from Top.", &QtMainWindow::top_event},
+        {"Back", "Alt+3", false, "View Volume image from Back.", &QtMainWindow::back_event},
+        {"Front", "Alt+4", false, "View Volume image from Front.", &QtMainWindow::front_event},
+        {"Left", "Alt+5", false, "View Volume image from Left.", &QtMainWindow::left_event},
+        {"Right", "Alt+6", false, "View Volume image from Right.", &QtMainWindow::right_event},
+    };
+    for (const auto& v : views) {
+        QAction* a = makeAction(this, v.text, v.shortcut, nullptr, v.toggle, v.tip);
+        connect(a, &QAction::triggered, this, v.slot);
+        viewMenu->addAction(a);
+    }
+
+    auto* qualityMenu = new QMenu(QStringLiteral("Render Quality Menu"), this);
+    qualityMenu->setTearOffEnabled(true);
+    const struct
+    {
+        const char* text;
+        const char* icon;
+        const char* tip;
+        void (QtMainWindow::*slot)();
+    } qualities[] = {
+        {"High Quality", "icons/HQ.png", "Change Rendering to High Quality Preset.", &QtMainWindow::minibutton_hq_event},
+        {"Medium Quality", "icons/mq.png", "Change Rendering to Medium Quality Preset.",
+         &QtMainWindow::minibutton_mq_event},
+        {"Low Quality", "icons/lq.png", "Change Rendering to Low Quality Preset.", &QtMainWindow::minibutton_lq_event},
+    };
+    for (const auto& q : qualities) {
+        QAction* a = makeAction(this, q.text, nullptr, q.icon, false, q.tip);
+        connect(a, &QAction::triggered, this, q.slot);
+        qualityMenu->addAction(a);
+    }
+
+    // Rows 1-7 of the tool buttons.
+    intensityButton = makeButton("icons/I.png", "Intensity/RGB Channel Toggle", true);
+    connect(intensityButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_I_event);
+    redButton = makeButton("icons/red.png", "Red Channel Toggle", true);
+    connect(redButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_red_event);
+    greenButton = makeButton("icons/green.png", "Green Channel Toggle", true);
+    connect(greenButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_green_event);
+    blueButton = makeButton("icons/blue.png", "Blue Channel Toggle", true);
+    connect(blueButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_blue_event);
+    QToolButton* surfacesButton = makeButton("icons/s.png", "Surfaces Display Toggle", true);
+    surfacesButton->setChecked(true);
+    connect(surfacesButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_surfaces_event);
+    QToolButton* mipButton = makeButton("icons/mip.png", "Maximum Intensity Projection Toggle", true);
+    connect(mipButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_mip_event);
+    backgroundButton = makeButton("icons/bg.png", "Background Colour Options", false);
+    connect(backgroundButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_bg_event);
+
+    auto* toggleMenu = new QMenu(QStringLiteral("Toggle Menu"), this);
+    toggleMenu->setTearOffEnabled(true);
+    const struct
+    {
+        QAction** member;
+        const char* text;
+        const char* icon;
+        const char* tip;
+        void (QtMainWindow::*slot)();
+    } toggles[] = {
+        {&boxAction, "Bounding Box (ON/OFF)", "icons/bb.png", "Enable or Disable the object Bounding Box.",
+         &QtMainWindow::minibutton_bb_event},
+        {&lightAction, "Light (ON/OFF)", "icons/l.png", "Enable or Disable the display of the Light.",
+         &QtMainWindow::minibutton_lights_event},
+        {&axisAction, "Axis (ON/OFF)", "icons/a.png", "Enable or Disable the display of the Axis.",
+         &QtMainWindow::minibutton_axis_event},
+        {&cursorAction, "Cursor (ON/OFF)", "icons/c.png", "Enable or Disable the display of the Cursor.",
+         &QtMainWindow::minibutton_cursor_event},
+        {&scaleBarAction, "Scalebar (ON/OFF)", "icons/scalebar.png", "Enable or Disable the display of the Scalebar.",
+         &QtMainWindow::toggle_scalebar_event},
+        {&fpsAction, "FPS (ON/OFF)", "icons/fps.png", "Enable or Disable the display of the Frames per Second.",
+         &QtMainWindow::minibutton_fps_event},
+    };
+    for (const auto& t : toggles) {
+        *t.member = makeAction(this, t.text, nullptr, t.icon, true, t.tip);
+        connect(*t.member, &QAction::triggered, this, t.slot);
+        toggleMenu->addAction(*t.member);
+    }
+
+    // Rows 8-15. Info, filter, label and vertex finder go on no tool bar.
+    infoButton = makeButton("icons/info.png", "Info Display Toggle", true);
+    connect(infoButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_info_event);
+    QToolButton* stereoButton = makeButton("icons/3D.png", "Stereo Display Options", false);
+    connect(stereoButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_stereo_event);
+    QToolButton* viewButton = makeButton("icons/view.png", "Viewing Direction Options", false);
+    viewButton->setMenu(viewMenu);
+    viewButton->setPopupMode(QToolButton::MenuButtonPopup);
+    QToolButton* onOffButton = makeButton("icons/onoff.png", "Viewing Direction Options", false);
+    onOffButton->setMenu(toggleMenu);
+    onOffButton->setPopupMode(QToolButton::MenuButtonPopup);
+    QToolButton* qualityButton = makeButton("icons/quality.png", "Render Quality Options", false);
+    qualityButton->setMenu(qualityMenu);
+    qualityButton->setPopupMode(QToolButton::MenuButtonPopup);
+    filterButton = makeButton("icons/quality.png", "Filter", false);
+    labelButton = makeButton("icons/onoff.png", "Label", false);
+    vertFinderButton = makeButton("icons/quality.png", "VertFinder", false);
+
+    QToolBar* buttonsBar = makeToolBar(this, "Buttons Menu", 24, Qt::Vertical);
+    buttonsBar->addSeparator();
+    for (QToolButton* b : {intensityButton, redButton, greenButton, blueButton, surfacesButton})
+        buttonsBar->addWidget(b);
+    buttonsBar->addSeparator();
+    for (QToolButton* b : {mipButton, backgroundButton, stereoButton})
+        buttonsBar->addWidget(b);
+    buttonsBar->addSeparator();
+    for (QToolButton* b : {qualityButton, viewButton, onOffButton})
+        buttonsBar->addWidget(b);
+    buttonsBar->addSeparator();
+    addToolBar(Qt::LeftToolBarArea, buttonsBar);
+
+    // Rows 16-25.
+    QToolButton* loadButton = makeButton("icons/simple/load.png", "Load data...", false);
+    loadButton->setMenu(openMenu);
+    loadButton->setPopupMode(QToolButton::InstantPopup);
+    QToolButton* saveButton = makeButton("icons/simple/save.png", "Save data...", false);
+    saveButton->setMenu(saveMenu);
+    saveButton->setPopupMode(QToolButton::InstantPopup);
+    QToolButton* renderSettingsButton = makeButton("icons/simple/spanner.png", "Render Settings", false);
+    connect(renderSettingsButton, &QToolButton::clicked, this, &QtMainWindow::viewpref_event);
+    QToolButton* surfacesEditorButton = makeButton("icons/simple/surface.png", "Surfaces", false);
+    connect(surfacesEditorButton, &QToolButton::clicked, this, &QtMainWindow::volume_editor_event);
+    QToolButton* clipButton = makeButton("icons/simple/cut.png", "Clipping Planes", false);
+    connect(clipButton, &QToolButton::clicked, this, &QtMainWindow::transform_editor_event);
+    QToolButton* transferButton = makeButton("icons/simple/function.png", "Transfer Functions", false);
+    connect(transferButton, &QToolButton::clicked, this, &QtMainWindow::transfer_editor_event);
+    QToolButton* lightButton = makeButton("icons/simple/light.png", "Light & Shading", false);
+    connect(lightButton, &QToolButton::clicked, this, &QtMainWindow::lightpref_event);
+    QToolButton* movieButton = makeButton("icons/simple/movie.png", "Movie Output", false);
+    connect(movieButton, &QToolButton::clicked, this, &QtMainWindow::moviepref_event);
+    QToolButton* measureButton = makeButton("icons/simple/ruler.png", "Measure", false);
+    connect(measureButton, &QToolButton::clicked, this, &QtMainWindow::measurepref_event);
+    filterEditorButton = makeButton("icons/simple/filter.png", "Filter", false);
+    connect(filterEditorButton, &QToolButton::clicked, this, &QtMainWindow::filterpref_event);
+
+    QToolBar* fileBar = makeToolBar(this, "File Menu", 48, Qt::Horizontal);
+    fileBar->addSeparator();
+    fileBar->addWidget(loadButton);
+    fileBar->addWidget(saveButton);
+    fileBar->addSeparator();
+    QToolBar* toolsBar = makeToolBar(this, "Tools Menu", 48, Qt::Horizontal);
+    for (QToolButton* b : {transferButton, clipButton, measureButton, surfacesEditorButton}) {
+        toolsBar->addSeparator();
+        toolsBar->addWidget(b);
+    }
+    toolsBar->addSeparator();
+    QToolBar* settingsBar = makeToolBar(this, "Settings Menu", 48, Qt::Horizontal);
+    for (QToolButton* b : {movieButton, lightButton, renderSettingsButton}) {
+        settingsBar->addSeparator();
+        settingsBar->addWidget(b);
+    }
+    settingsBar->addSeparator();
+    addToolBar(Qt::TopToolBarArea, fileBar);
+    addToolBar(Qt::TopToolBarArea, toolsBar);
+    addToolBar(Qt::TopToolBarArea, settingsBar);
+
+    // The editors, each hidden until its button shows it. The ones of later
+    // features (surfaces, clipping, movie, measuring, filter, the image-server
+    // client, 16-bit) take their places in this order when they exist.
+    transferEditor = new QtTransferFunctionEditorDialogue(this, "QtTransferFunction", false);
+    viewEditor = new QtViewEditorDialogue(this, "QtViewEditor", false);
+    lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
+    stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
+    channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
+
+    histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
+    view()->renderer.transferEditor = histogramSink.get();
+
+    infoDialog = new QDialog(this);
+    infoDialog->setObjectName(QStringLiteral("Info"));
+    infoDialog->setModal(false);
+    fileNameLabel = new QLabel(QStringLiteral("Filename: "), infoDialog);
+    positionLabel = new QLabel(QStringLiteral("Position: x=0 y=0 z=0 \t Colour: r=0 g=0 b=0"), infoDialog);
+    resolutionLabel = new QLabel(QStringLiteral("Resolution: "), infoDialog);
+    dataTypeLabel = new QLabel(QStringLiteral("Data Type: "), infoDialog);
+    auto* empty = new QLabel(infoDialog);
+    auto* caption = new QLabel(QStringLiteral("Cursor (Texture Space):"), infoDialog);
+    auto* infoLayout = new QVBoxLayout(infoDialog);
+    infoLayout->setContentsMargins(10, 10, 10, 10);
+    infoLayout->setSpacing(0);
+    for (QLabel* l : {fileNameLabel, dataTypeLabel, resolutionLabel, empty, caption, positionLabel})
+        infoLayout->addWidget(l, 1);
+
+    createConnections();
+    view()->redraw_event();
+}
+
+QtMainWindow::~QtMainWindow()
+{
+    // The view's renderer outlives nothing of ours, but keep it from reaching a dead sink.
+    view()->renderer.transferEditor = nullptr;
+    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
+        delete b;
+}
+
+QtGLWidget* QtMainWindow::view() const
+{
+    return objectWindow->glWidget;
+}
+
+template <class S, class Sig, class R, class Slot>
+void QtMainWindow::wire(S* sender, Sig signal, R* receiver, Slot slot, const char* text)
+{
+    if (!connect(sender, signal, receiver, slot))
+        ++invalidConnections;
+    connectionLog << QString::fromLatin1(text);
+}
+
+// All connections, in the order that decides which receiver of a signal runs
+// first. Editors not built yet join in their place when they exist.
+void QtMainWindow::createConnections()
+{
+    QtGLWidget* v = view();
+    QtHistogram* hist = transferEditor->page->histogramWidget;
+    QtTransferFunctionWidget* tf = transferEditor->page;
+    QtRenderSettingsWidget* rs = viewEditor->page;
+    QtLightSettingsWidget* light = lightEditor->page;
+    QtStereoSettingsWidget* stereo = stereoEditor->page;
+    QtGLObjectWindow* ow = objectWindow;
+    using M = QtMainWindow;
+    using V = QtGLWidget;
+
+    wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
+         "main currentworkingdir -> histogram hist_setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
+
+    using RS = QtRenderSettingsWidget;
+    wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
+    wire(rs, &RS::rendersettings_framebuffer_signal, v, &V::rendersettings_framebuffer_slot, "render rendersettings_framebuffer -> view");
+    wire(rs, &RS::rendersettings_postprocess_signal, v, &V::rendersettings_postprocess_slot, "render rendersettings_postprocess -> view");
+    wire(rs, &RS::rendersettings_silhouettes_signal, v, &V::rendersettings_silhouettes_slot, "render rendersettings_silhouettes -> view");
+    wire(rs, &RS::rendersettings_channelmode_signal, v, &V::rendersettings_channelmode_slot, "render rendersettings_channelmode -> view");
+    wire(rs, &RS::rendersettings_numbslices_signal, v, &V::rendersettings_numbslices_slot, "render rendersettings_numbslices -> view");
+    wire(rs, &RS::rendersettings_numbsliceslod_signal, v, &V::rendersettings_numbsliceslod_slot, "render rendersettings_numbsliceslod -> view");
+    wire(rs, &RS::rendersettings_numbsliceslodtoggle_signal, v, &V::rendersettings_numbsliceslodtoggle_slot, "render rendersettings_numbsliceslodtoggle -> view");
+    wire(rs, &RS::rendersettings_framebuffertoggle_signal, v, &V::rendersettings_framebuffertoggle_slot, "render rendersettings_framebuffertoggle -> view");
+    wire(rs, &RS::rendersettings_postprocesstoggle_signal, v, &V::rendersettings_postprocesstoggle_slot, "render rendersettings_postprocesstoggle -> view");
+    wire(rs, &RS::rendersettings_maxtexturesize_signal, v, &V::rendersettings_maxtexturesize_slot, "render rendersettings_maxtexturesize -> view");
+    wire(rs, &RS::rendersettings_renderquality_signal, v, &V::rendersettings_renderquality_slot, "render rendersettings_renderquality -> view");
+    wire(rs, &RS::rendersettings_renderqualitylod_signal, v, &V::rendersettings_renderqualitylod_slot, "render rendersettings_renderqualitylod -> view");
+
+    using L = QtLightSettingsWidget;
+    wire(light, &L::light_azimuth_signal, v, &V::light_azimuth_slot, "light light_azimuth -> view");
+    wire(light, &L::light_altitude_signal, v, &V::light_altitude_slot, "light light_altitude -> view");
+    wire(light, &L::light_colour_signal, v, &V::light_colour_slot, "light light_colour -> view");
+    wire(light, &L::light_volshader_signal, v, &V::light_volshader_slot, "light light_volshader -> view");
+    wire(light, &L::light_gooch_lighting_signal, v, &V::light_gooch_lighting_slot, "light light_gooch_lighting -> view");
+
+    using ST = QtStereoSettingsWidget;
+    wire(stereo, &ST::stereo_onoff_signal, v, &V::stereo_onoff_slot, "stereo stereo_onoff -> view");
+    wire(stereo, &ST::stereo_rendermode_signal, v, &V::stereo_rendermode_slot, "stereo stereo_rendermode -> view");
+    wire(stereo, &ST::stereo_seperation_signal, v, &V::stereo_seperation_slot, "stereo stereo_seperation -> view");
+
+    using F = QtSliceFrame;
+    wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");
+    wire(ow->xzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXZ_slot, "xz sliceframe_pixel -> view sliceframe_pixelXZ");
+    wire(ow->yzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelYZ_slot, "yz sliceframe_pixel -> view sliceframe_pixelYZ");
+    wire(ow->xyFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> main sliceframe_pixelXY");
+    wire(ow->xzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXZ_slot, "xz sliceframe_pixel -> main sliceframe_pixelXZ");
+    wire(ow->yzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelYZ_slot, "yz sliceframe_pixel -> main sliceframe_pixelYZ");
+
+    wire(ow->xyFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot, "xy sliceframe_selected -> xz");
+    wire(ow->xyFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot, "xy sliceframe_selected -> yz");
+    wire(ow->xzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot, "xz sliceframe_selected -> xy");
+    wire(ow->xzFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot, "xz sliceframe_selected -> yz");
+    wire(ow->yzFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot, "yz sliceframe_selected -> xz");
+    wire(ow->yzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot, "yz sliceframe_selected -> xy");
+
+    using T = QtTransferFunctionWidget;
+    wire(tf, &T::tfunc_rebuild_histogram_signal, v, &V::tfunc_rebuild_histogram_slot, "tf8 tfunc_rebuild_histogram -> view");
+    wire(tf, &T::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot, "tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
+    wire(tf, &T::tfunc_threshold_signal, v, &V::tfunc_threshold_shader_slot, "tf8 tfunc_threshold -> view tfunc_threshold_shader");
+    wire(tf, &T::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf8 tfunc_invert -> view");
+    wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
+    wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
+
+    using H = QtHistogram;
+    wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");
+    wire(hist, &H::hist_transfer_function_all_signal, v, &V::hist_transfer_function_all_slot, "histogram hist_transfer_function_all -> view");
+    wire(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot,
+         "histogram hist_reset_transfer_function_parameters -> view");
+    wire(hist, &H::hist_redraw_signal, v, &V::redraw_event, "histogram hist_redraw -> view redraw_event");
+
+    wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
+    wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
+    wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
+    wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
+    wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
+
+    wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");
+}
+
+// --- settings ---
+
+bool QtMainWindow::busy()
+{
+    // A progress dialogue or a modal dialogue runs a nested event loop, in
+    // which the watcher's signal can arrive.
+    return Progress::running() > 0 || QThread::currentThread()->loopLevel() > 1 ||
+           QApplication::activeModalWidget() != nullptr;
+}
+
+void QtMainWindow::loadSettings()
+{
+    std::printf("Loading INI FILE\n");
+    QFile file(QString::fromLatin1(kSettingsFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("Error loading INI file!\n");
+        if (!settingsLoadedOnce) {
+            std::fflush(stdout);
+            GL_Console::waitForKeyPress();
+            std::exit(1);
+        }
+        // A re-read must not end the session: keep what was applied.
+        std::printf("settings.ini is missing: the current settings stay in use.\n");
+        return;
+    }
+    std::istringstream in(file.readAll().toStdString());
+    file.close();
+
+    QtGLWidget* v = view();
+    SettingsTargets t;
+    t.windowWidth = &windowWidth;
+    t.windowHeight = &windowHeight;
+    t.windowMaximised = &windowMaximised;
+    t.mainScreen = &mainScreen;
+    t.viewPreset = &viewPreset;
+    t.defaultFileName = &defaultFileName;
+    t.currentWorkingDir = &currentWorkingDir;
+    t.mouseWheelSensitivity = &v->mouseWheelSensitivity;
+    t.renderer = &v->renderer;
+    t.volume = &v->volumeData;
+    t.renderSettings = viewEditor->page;
+    t.stereo = stereoEditor->page;
+    applySettings(SettingsReader::read(in), t, *this);
+    settingsLoadedOnce = true;
+
+    resize(windowWidth, windowHeight);
+    const Placement p = placeWindow(currentScreenLayout(), mainScreen, QSize(windowWidth, windowHeight));
+    std::printf("%s", p.console.c_str());
+    move(p.position);
+    if (windowMaximised == 1) {
+        std::printf("showMaximized\n");
+        activateWindow();
+        raise();
+        showMaximized();
+    } else {
+        std::printf("showNormal\n");
+        activateWindow();
+        raise();
+        showNormal();
+    }
+    v->redraw_event();
+}
+
+void QtMainWindow::fileChanged(QString)
+{
+    const QString name = QString::fromLatin1(kSettingsFile);
+    // Editors save by writing a new file and renaming it over the old one,
+    // which ends the watch: watch the file again after every change.
+    const bool exists = QFile::exists(name);
+    if (exists && !settingsWatcher->files().contains(name))
+        settingsWatcher->addPath(name);
+    // Inside a running operation (or while the file is being replaced) look
+    // again shortly instead of replacing the volume under that operation.
+    if (busy() || !exists) {
+        if (!exists && !missingReported)
+            std::printf("settings.ini is missing: the current settings stay in use.\n");
+        missingReported = !exists;
+        if (!rereadPending) {
+            rereadPending = true;
+            QTimer::singleShot(250, this, [this] {
+                rereadPending = false;
+                fileChanged(QString());
+            });
+        }
+        return;
+    }
+    missingReported = false;
+    loadSettings();
+}
+
+void QtMainWindow::setDrawBuffer()
+{
+    QtGLWidget* v = view();
+    v->runGL([v] { v->renderer.setDrawBuffer(); });
+}
+
+void QtMainWindow::resetViewAll()
+{
+    resetviewall_event();
+}
+
+void QtMainWindow::setToggleChecked(int toggle, bool on)
+{
+    QAction* actions[] = {boxAction, cursorAction, fpsAction, axisAction, lightAction, scaleBarAction};
+    if (toggle >= 0 && toggle < 6)
+        actions[toggle]->setChecked(on);
+}
+
+void QtMainWindow::setMovieDirectory(const QString&)
+{
+    // The movie editor takes the directory once it exists.
+}
+
+void QtMainWindow::openFile(const QString& name)
+{
+    dragndrop_slot(name);
+}
+
+// --- commands ---
+
+void QtMainWindow::toggleFlag(int& flag, bool repaintFirst)
+{
+    flag = flag == 0 ? 1 : 0;
+    if (repaintFirst)
+        view()->update();
+    view()->redraw_event();
+    update();
+}
+
+void QtMainWindow::minibutton_I_event() { toggleFlag(view()->renderer.volumeVisible, true); }
+void QtMainWindow::minibutton_cursor_event() { toggleFlag(view()->renderer.cursorVisible, true); }
+void QtMainWindow::minibutton_lights_event() { toggleFlag(view()->renderer.lightGizmoVisible, true); }
+void QtMainWindow::minibutton_axis_event() { toggleFlag(view()->renderer.axesVisible, true); }
+void QtMainWindow::minibutton_surfaces_event() { toggleFlag(view()->renderer.surfacesVisible, true); }
+void QtMainWindow::minibutton_fps_event() { toggleFlag(view()->renderer.fpsVisible, true); }
+void QtMainWindow::toggle_scalebar_event() { toggleFlag(view()->renderer.scaleBarVisible, false); }
+
+void QtMainWindow::minibutton_bb_event()
+{
+    toggleBB_event();
+}
+
+void QtMainWindow::toggleBB_event()
+{
+    VolumeRenderer& r = view()->renderer;
+    r.boxVisible = r.boxVisible == 0 ? 1 : 0;
+    if (r.boxVisible) {
+        // A cancelled dialogue keeps the colour.
+        const QColor c = ColourDialogue::getColour(r.boxColour, this);
+        if (c.isValid())
+            r.boxColour = c;
+    }
+    view()->update();
+    view()->redraw_event();
+    update();
+}
+
+void QtMainWindow::minibutton_red_event()
+{
+    VolumeRenderer& r = view()->renderer;
+    r.channelR = r.channelR == 0 ? 1 : 0;
+    view()->redraw_event();
+}
+
+void QtMainWindow::minibutton_green_event()
+{
+    VolumeRenderer& r = view()->renderer;
+    r.channelG = r.channelG == 0 ? 1 : 0;
+    view()->redraw_event();
+}
+
+void QtMainWindow::minibutton_blue_event()
+{
+    VolumeRenderer& r = view()->renderer;
+    r.channelB = r.channelB == 0 ? 1 : 0;
+    view()->redraw_event();
+}
+
+void QtMainWindow::minibutton_mip_event()
+{
+    QtGLWidget* v = view();
+    const int mode = v->renderer.blendMode == BLEND_ALPHA ? BLEND_MIP : BLEND_ALPHA;
+    v->runGL([v, mode] { v->renderer.setBlendMode(mode); });
+    v->update();
+    v->redraw_event();
+    update();
+}
+
+void QtMainWindow::minibutton_bg_event()
+{
+    if (view()->renderer.blendMode != BLEND_MIP)
+        custom_layout_event();
+}
+
+void QtMainWindow::custom_layout_event()
+{
+    VolumeRenderer& r = view()->renderer;
+    const QColor c = ColourDialogue::getColour(r.background, this);
+    if (c.isValid()) {
+        r.background = r.userBackground = c;
+        Vector hsv;
+        rgbToHsv(Vector(float(c.red()) / 255.0f, float(c.green()) / 255.0f, float(c.blue()) / 255.0f), hsv);
+        r.textColour = hsv.z > 0.5f ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    }
+    view()->redraw_event();
+    update();
+}
+
+void QtMainWindow::applyPreset(float ax, float ay, float az)
+{
+    view()->renderer.setRotation(ax, ay, az);
+    view()->redraw_event();
+}
+
+void QtMainWindow::front_event() { applyPreset(-90.0f, 180.0f, 0.0f); }
+void QtMainWindow::back_event() { applyPreset(90.0f, 0.0f, 0.0f); }
+void QtMainWindow::left_event() { applyPreset(0.0f, 0.0f, 90.0f); }
+void QtMainWindow::right_event() { applyPreset(0.0f, 0.0f, -90.0f); }
+void QtMainWindow::top_event() { applyPreset(0.0f, 180.0f, 0.0f); }
+void QtMainWindow::bottom_event() { applyPreset(0.0f, 0.0f, 0.0f); }
+
+void QtMainWindow::resetviewall_event()
+{
+    switch (viewPreset) {
+    case VIEW_FRONT: front_event(); break;
+    case VIEW_BACK: back_event(); break;
+    case VIEW_LEFT: left_event(); break;
+    case VIEW_RIGHT: right_event(); break;
+    case VIEW_TOP: top_event(); break;
+    case VIEW_BOTTOM: bottom_event(); break;
+    default: break;
+    }
+    VolumeRenderer& r = view()->renderer;
+    r.zoom = r.panX = r.panY = 0.0f;
+    view()->redraw_event();
+}
+
+void QtMainWindow::resetviewzoom_event()
+{
+    view()->renderer.zoom = 0.0f;
+    view()->redraw_event();
+}
+
+void QtMainWindow::resetviewtrans_event()
+{
+    view()->renderer.panX = view()->renderer.panY = 0.0f;
+    view()->redraw_event();
+}
+
+void QtMainWindow::minibutton_hq_event()
+{
+    viewEditor->page->renderQuality = viewEditor->page->renderQualityOnMove = 10;
+    viewEditor->refresh();
+}
+
+void QtMainWindow::minibutton_mq_event()
+{
+    viewEditor->page->renderQuality = viewEditor->page->renderQualityOnMove = 5;
+    viewEditor->refresh();
+}
+
+void QtMainWindow::minibutton_lq_event()
+{
+    viewEditor->page->renderQuality = viewEditor->page->renderQualityOnMove = 2;
+    viewEditor->refresh();
+}
+
+void QtMainWindow::showEditor(QWidget* editor)
+{
+    if (!editor)
+        return;
+    editor->show();
+    editor->raise();
+    view()->update();
+    update();
+}
+
+void QtMainWindow::transfer_editor_event()
+{
+    showEditor(view()->volumeData.is16bit && transferEditor16 ? static_cast<QWidget*>(transferEditor16)
+                                                                : transferEditor);
+}
+void QtMainWindow::viewpref_event() { showEditor(viewEditor); }
+void QtMainWindow::lightpref_event() { showEditor(lightEditor); }
+void QtMainWindow::moviepref_event() { showEditor(movieEditor); }
+void QtMainWindow::measurepref_event() { showEditor(measuringEditor); }
+void QtMainWindow::filterpref_event() { showEditor(filterEditor); }
+void QtMainWindow::volume_editor_event() { showEditor(volumeEditor); }
+void QtMainWindow::transform_editor_event() { showEditor(clippingEditor); }
+
+void QtMainWindow::minibutton_stereo_event()
+{
+    stereoEditor->show();
+}
+
+void QtMainWindow::openChannelEditor_event()
+{
+    channelEditor->show();
+}
+
+void QtMainWindow::minibutton_info_event()
+{
+    info_event();
+}
+
+void QtMainWindow::info_event()
+{
+    infoDialog->setVisible(!infoDialog->isVisible());
+}
+
+void QtMainWindow::minibutton_fullscreen_event()
+{
+    QtGLObjectWindow* w = objectWindow;
+    w->fullView = w->fullView ? 0 : 1;
+    const bool shown = !w->fullView;
+    for (QWidget* x : std::initializer_list<QWidget*>{w->xyFrame, w->xzFrame, w->yzFrame, w->xyNumberLabel,
+                                                      w->xzNumberLabel, w->yzNumberLabel, w->cursorLabel})
+        x->setVisible(shown);
+    for (QSlider* s : {w->zSlider, w->ySlider, w->xSlider})
+        s->setEnabled(shown);
+}
+
+void QtMainWindow::update_info_labels()
+{
+    const VolumeData& v = view()->volumeData;
+    fileNameLabel->setText(QStringLiteral("Filename: ") + v.fileName);
+    resolutionLabel->setText(QStringLiteral("Resolution: %1x%2x%3").arg(v.width).arg(v.height).arg(v.depth));
+    dataTypeLabel->setText(QStringLiteral("Data Type: UCHAR"));
+    positionLabel->setText(QStringLiteral("Position: x=0 y=0 z=0 \t Colour: r=0 g=0 b=0"));
+}
+
+void QtMainWindow::updateVolumeLabel()
+{
+    const VolumeData& v = view()->volumeData;
+    const int channels = v.greyscale ? 1 : (v.hasR != 0) + (v.hasG != 0) + (v.hasB != 0);
+    objectWindow->infoLabel->setText(QStringLiteral("vol: [%1x%2x%3x%4] | file: [%5]")
+                                         .arg(v.sourceWidth)
+                                         .arg(v.sourceHeight)
+                                         .arg(v.sourceDepth)
+                                         .arg(channels)
+                                         .arg(v.fileName));
+}
+
+QString QtMainWindow::cursorText() const
+{
+    const Vector& c = view()->renderer.cursorVoxel;
+    return QStringLiteral("cursor: [x:%1 y:%2 z:%3]")
+        .arg(QString::number(double(c.x), 'g', 6), QString::number(double(c.y), 'g', 6),
+             QString::number(double(c.z), 'g', 6));
+}
+
+void QtMainWindow::sliceframe_pixelXY_slot(int, int, int, int r, int g, int b, int, int, int, int)
+{
+    // The view's slot for the same click has set cursorVoxel already.
+    const QString text = cursorText() + QStringLiteral("[ r:%1 g:%2 b:%3] ").arg(r).arg(g).arg(b);
+    positionLabel->setText(text);
+    objectWindow->cursorLabel->setText(text);
+}
+
+void QtMainWindow::sliceframe_pixelXZ_slot(int x, int y, int z, int r, int g, int b, int mx, int my, int w, int h)
+{
+    sliceframe_pixelXY_slot(x, y, z, r, g, b, mx, my, w, h);
+}
+
+void QtMainWindow::sliceframe_pixelYZ_slot(int x, int y, int z, int r, int g, int b, int mx, int my, int w, int h)
+{
+    sliceframe_pixelXY_slot(x, y, z, r, g, b, mx, my, w, h);
+}
+
+void QtMainWindow::single_channel_slot()
+{
+    intensityButton->setChecked(true);
+    redButton->setChecked(false);
+    greenButton->setChecked(false);
+    blueButton->setChecked(false);
+}
+
+void QtMainWindow::measure_setscale_slot(float x, float y, float z)
+{
+    std::printf("QtMainWindow::measure_setscale_slot\n");
+    view()->volumeData.voxelScale = Float3{x, y, z};
+    view()->redraw_event();
+}
+
+// --- file roads ---
+
+void QtMainWindow::dragndrop_slot(QString filename)
+{
+    if (filename.isEmpty() || !QFileInfo::exists(filename))
+        return;
+    auto has = [&filename](std::initializer_list<const char*> parts) {
+        for (const char* p : parts)
+            if (filename.contains(QLatin1String(p)))
+                return true;
+        return false;
+    };
+    if (has({".dat", ".DAT"}) || has({".raw", ".RAW"}))
+        openRawFile(filename);
+    else if (has({".png", ".PNG", ".bmp", ".BMP", ".jpg", ".JPG", ".tif", ".TIF"}))
+        openImageDir(directoryPart(filename));
+    else if (has({".tfn", ".TFN"}))
+        transferEditor->page->dragndrop_slot(filename);
+}
+
+void QtMainWindow::openImagechannelmsgbox_event()
+{
+    channelModeDialog = new QDialog(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowStaysOnTopHint);
+    channelModeDialog->setAttribute(Qt::WA_DeleteOnClose);
+    channelModeDialog->setModal(true);
+    channelModeDialog->setWindowTitle(QStringLiteral("Select Channel Mode"));
+    auto* layout = new QHBoxLayout(channelModeDialog);
+    layout->setObjectName(QStringLiteral("channel_layout"));
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    const struct
+    {
+        const char* text;
+        void (QtMainWindow::*slot)();
+    } buttons[] = {{"RGBA", &QtMainWindow::openImageRGBA_event},
+                   {"R", &QtMainWindow::openImageR_event},
+                   {"G", &QtMainWindow::openImageG_event},
+                   {"B", &QtMainWindow::openImageB_event}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), channelModeDialog);
+        layout->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, b.slot);
+    }
+    channelModeDialog->exec();
+    channelModeDialog = nullptr;
+    view()->update();
+    update();
+}
+
+void QtMainWindow::openImageRGBA_event()
+{
+    channelMode = CHANNEL_RGBA;
+    if (channelModeDialog)
+        channelModeDialog->close();
+}
+
+void QtMainWindow::openImageR_event()
+{
+    channelMode = CHANNEL_R;
+    if (channelModeDialog)
+        channelModeDialog->close();
+}
+
+void QtMainWindow::openImageG_event()
+{
+    channelMode = CHANNEL_G;
+    if (channelModeDialog)
+        channelModeDialog->close();
+}
+
+void QtMainWindow::openImageB_event()
+{
+    channelMode = CHANNEL_B;
+    if (channelModeDialog)
+        channelModeDialog->close();
+}
+
+void QtMainWindow::openImage_event()
+{
+    currentWorkingDir = FileDialogue::getOpenFileName(this, QString(), currentWorkingDir,
+                                                      QStringLiteral("*.png *.bmp *.jpg *.jpeg *.tif *.tiff"));
+    const QString dir = directoryPart(currentWorkingDir);
+    std::printf("%s\n", dir.toLocal8Bit().constData());
+    openImageDir(dir);
+}
+
+void QtMainWindow::openraw_event()
+{
+    openRawFile(FileDialogue::getOpenFileName(this, QString(), currentWorkingDir, QStringLiteral("*.dat")));
+}
+
+void QtMainWindow::openImageDir(QString dn)
+{
+    VolumeData& v = view()->volumeData;
+    if (dn.isEmpty()) {
+        v.fileName.clear();
+        v.fileType = FILE_NONE;
+        std::printf("ERROR: filename/directory name is empty!\n");
+        return;
+    }
+    v.fileName = dn;
+    v.fileType = FILE_STACK;
+    currentWorkingDir = dn;
+    emit measure_setoriginalfn_signal(dn);
+    emit currentworkingdir_signal(dn);
+    openImagechannelmsgbox_event();
+    if (channelMode == CHANNEL_NONE) {
+        std::printf("ERROR: no channel_mode has been selected!\n");
+        return;
+    }
+    view()->volio.load_PNG(dn, channelMode);
+    postLoad(false);
+}
+
+void QtMainWindow::openRawFile(QString fn)
+{
+    emit measure_setoriginalfn_signal(fn);
+    currentWorkingDir = directoryPart(fn);
+    emit currentworkingdir_signal(currentWorkingDir);
+    VolumeData& v = view()->volumeData;
+    if (fn.isEmpty()) {
+        v.fileName.clear();
+        v.fileType = FILE_NONE;
+        return;
+    }
+    const QString name = fn.left(fn.size() - 3) + QStringLiteral("dat");
+    v.fileName = name;
+    v.fileType = FILE_RAW;
+    openImagechannelmsgbox_event();
+    if (channelMode == CHANNEL_NONE)
+        return;
+    view()->volio.load_RAW(name, channelMode);
+    postLoad(true);
+}
+
+void QtMainWindow::channelControls()
+{
+    QtTransferFunctionWidget* page = transferEditor->page;
+    const VolumeRenderer& r = view()->renderer;
+    const int flags[3] = {r.channelR, r.channelG, r.channelB};
+    QPushButton* pageButtons[3] = {page->redButton, page->greenButton, page->blueButton};
+    QToolButton* ours[3] = {redButton, greenButton, blueButton};
+    for (int c = 0; c < 3; ++c) {
+        pageButtons[c]->setEnabled(false);
+        ours[c]->setChecked(false);
+    }
+    intensityButton->setChecked(true);
+    if (view()->volumeData.greyscale == 1)
+        return;
+    for (int c = 0; c < 3; ++c)
+        if (flags[c] == 1) {
+            pageButtons[c]->setEnabled(true);
+            ours[c]->setChecked(true);
+        }
+}
+
+// What every load does afterwards, road by road.
+void QtMainWindow::postLoad(bool raw)
+{
+    QtGLWidget* view = this->view();
+    VolumeData& v = view->volumeData;
+    VolumeRenderer& r = view->renderer;
+    update_info_labels();
+    channelMode = CHANNEL_NONE;
+    emit measure_setscale2_signal(v.voxelScale.x, v.voxelScale.y, v.voxelScale.z);
+    emit measure_setrescale_signal(v.resizeFactor.x, v.resizeFactor.y, v.resizeFactor.z);
+    r.volumeVisible = 1;
+    if (raw) {
+        r.channelR = view->volio.seenR ? 1 : 0;
+        r.channelG = view->volio.seenG ? 1 : 0;
+        r.channelB = view->volio.seenB ? 1 : 0;
+    } else {
+        r.channelR = v.hasR == 1;
+        r.channelG = v.hasG == 1;
+        r.channelB = v.hasB == 1;
+    }
+    channelControls();
+    const float m = std::max({v.spacing.x, v.spacing.y, v.spacing.z});
+    emit measure_setspacing_signal(v.spacing.x / m, v.spacing.y / m, v.spacing.z / m);
+    if (raw) {
+        loadTextures(view);
+        resetviewall_event();
+        viewEditor->refresh();
+        v.is16bit = false;
+        if (transferEditor16)
+            transferEditor16->hide();
+    } else {
+        viewEditor->refresh();
+        loadTextures(view);
+        if (v.is16bit) {
+            transferEditor->hide();
+            transferEditor->page->resetall_button_action();
+            emit tfunc_16bit_histogram_signal(v.hist16, &v.histRGB[0][0]);
+        } else if (transferEditor16) {
+            transferEditor16->hide();
+        }
+        switch (viewPreset) {
+        case VIEW_FRONT: front_event(); break;
+        case VIEW_BACK: back_event(); break;
+        case VIEW_LEFT: left_event(); break;
+        case VIEW_RIGHT: right_event(); break;
+        case VIEW_TOP: top_event(); break;
+        case VIEW_BOTTOM: bottom_event(); break;
+        default: break;
+        }
+    }
+    objectWindow->createSliceFrames();
+    updateVolumeLabel();
+    view->redraw_event();
+}
+
+void QtMainWindow::saveraw_event()
+{
+    const QString name = FileDialogue::getSaveFileName(this, QString(), currentWorkingDir, QStringLiteral("*.dat"));
+    currentWorkingDir = directoryPart(name);
+    if (!name.isEmpty())
+        view()->volio.save_RAW(name);
+    const VolumeData& v = view()->volumeData;
+    if (v.voxels && v.depth != 1) {
+        view()->update();
+        update();
+    }
+}
+
+void QtMainWindow::savepng_event()
+{
+    const QString dir =
+        FileDialogue::getExistingDirectory(this, QStringLiteral("Please pick a save directory."), currentWorkingDir);
+    currentWorkingDir = dir + QStringLiteral("/");
+    std::printf("last_working_dir: %s\n", currentWorkingDir.toLocal8Bit().constData());
+    if (!dir.isEmpty())
+        view()->volio.save_PNG(dir);
+    const VolumeData& v = view()->volumeData;
+    if (v.voxels && v.depth != 1) {
+        view()->update();
+        update();
+    }
+}
+
+void QtMainWindow::saveImage_event()
+{
+    const QString name = FileDialogue::getSaveFileName(this, QString(), currentWorkingDir, QStringLiteral("*.png"));
+    currentWorkingDir = directoryPart(name);
+    if (name.isEmpty())
+        return;
+    saveImagemsgbox_event();
+    if (sliceSaveMode != 0) {
+        objectWindow->saveimageEvent(name, sliceSaveMode);
+        view()->update();
+        update();
+    }
+}
+
+void QtMainWindow::saveImagemsgbox_event()
+{
+    sliceChoiceDialog = new QDialog(this);
+    sliceChoiceDialog->setAttribute(Qt::WA_DeleteOnClose);
+    sliceChoiceDialog->setObjectName(QStringLiteral("Choose Slice"));
+    sliceChoiceDialog->setModal(true);
+    auto* layout = new QHBoxLayout(sliceChoiceDialog);
+    layout->setObjectName(QStringLiteral("image_layout"));
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    const struct
+    {
+        const char* text;
+        void (QtMainWindow::*slot)();
+    } buttons[] = {{"RENDERING", &QtMainWindow::saveImageREN_event},
+                   {"XY", &QtMainWindow::saveImageXY_event},
+                   {"XZ", &QtMainWindow::saveImageXZ_event},
+                   {"YZ", &QtMainWindow::saveImageYZ_event}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), sliceChoiceDialog);
+        layout->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, b.slot);
+    }
+    sliceChoiceDialog->exec();
+    sliceChoiceDialog = nullptr;
+    view()->update();
+    update();
+}
+
+void QtMainWindow::saveImageREN_event()
+{
+    sliceSaveMode = SAVE_RENDERING;
+    if (sliceChoiceDialog)
+        sliceChoiceDialog->close();
+}
+
+void QtMainWindow::saveImageXY_event()
+{
+    sliceSaveMode = SAVE_XY;
+    if (sliceChoiceDialog)
+        sliceChoiceDialog->close();
+}
+
+void QtMainWindow::saveImageXZ_event()
+{
+    sliceSaveMode = SAVE_XZ;
+    if (sliceChoiceDialog)
+        sliceChoiceDialog->close();
+}
+
+void QtMainWindow::saveImageYZ_event()
+{
+    sliceSaveMode = SAVE_YZ;
+    if (sliceChoiceDialog)
+        sliceChoiceDialog->close();
+}

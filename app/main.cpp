@@ -1,0 +1,80 @@
+// Start-up: the application, the OpenGL check, the pre-read of two window
+// settings, the splash image, the main window with its settings applied, the
+// file named on the command line, then the event loop.
+#include "GL_Console.h"
+#include "QtFeedback.h"
+#include "QtMainWindow.h"
+#include "QtSplashScreen.h"
+#include "SettingsReader.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+WindowPreRead startup;
+
+// Ends the process when "settings.ini" cannot be opened.
+void readWindowSettings()
+{
+    QFile file(QStringLiteral("settings.ini"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Error loading INI file!\n");
+        std::exit(1);
+    }
+    std::istringstream in(file.readAll().toStdString());
+    startup = SettingsReader::preRead(in, startup);
+}
+
+bool hasOpenGL()
+{
+    QOpenGLContext context;
+    return context.create();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::addLibraryPath(QStringLiteral("plugins/"));
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    if (!hasOpenGL()) {
+        qWarning("This system has no OpenGL support. Exiting.");
+        return -1;
+    }
+    readWindowSettings();
+    // Diagnostics always go to standard output; the console setting only
+    // decides whether the program may wait for a key press there.
+    GL_Console::setOpen(startup.console == 1);
+    static QtFeedback feedback;
+    Feedback::install(&feedback);
+
+    auto* splash = new QtSplashScreen(QPixmap(QStringLiteral("icons/splash.png")), startup.mainScreen);
+    app.processEvents();
+
+    auto* window = new QtMainWindow();
+    window->setWindowTitle(QStringLiteral("Kestrava Viewer v2.04"));
+    window->loadSettings();
+    if (argc > 1)
+        window->dragndrop_slot(QString::fromLocal8Bit(argv[1]));
+
+    QTimer::singleShot(1000, splash, &QtSplashScreen::finish);
+    QTimer::singleShot(1000, window, &QWidget::show);
+    return app.exec();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small builders shared by the appearance editors' pages.
+#include <QLabel>
+#include <QSlider>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// A horizontal slider with tick marks below that delivers its value once,
+// when the handle is released.
+inline QSlider* makeEditorSlider(QWidget* parent, const char* name, int min, int max, int pageStep, int tick,
+                                 int value)
+{
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(min, max);
+    s->setPageStep(pageStep);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(tick);
+    s->setTracking(false);
+    s->setValue(value);
+    return s;
+}
+
+// A checkable "ON\nOFF" push button, on, that keeps its size.
+template <class Button> Button* makeOnOffButton(QWidget* parent, const QString& text)
+{
+    auto* b = new Button(text, parent);
+    b->setCheckable(true);
+    b->setChecked(true);
+    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    return b;
+}

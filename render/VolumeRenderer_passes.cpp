@@ -1,0 +1,401 @@
+// The volume passes of a frame, one per RenderMode: view-aligned slices of
+// the 3D channel textures (per channel, or all channels at once), the
+// axis-aligned 2D stacks (plain or blended with the neighbouring slice) and
+// the bricks. Each slice is a textured polygon coloured by the programs'
+// table lookups and composited by the blend mode of the frame. Where the
+// slices go is computed by SliceGeometry; this file makes the GL calls.
+//
+// Cost: the 3D passes draw 2 x numSlices slices per channel, each cut to the
+// volume's box so that no fragment outside the volume is shaded; the plain
+// 2D pass one quad per slice of the facing stack.
+#include "VolumeRenderer.h"
+
+#include "SliceGeometry.h"
+#include "VolumeData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace SliceGeometry;
+
+namespace {
+
+// The largest dimension of the volume, as the view-aligned slices use it.
+int largestDimension(const VolumeData& v)
+{
+    return std::max({v.width, v.height, v.depth, 0});
+}
+
+} // namespace
+
+void VolumeRenderer::setTextureMatrix3D()
+{
+    transpose(trackball.transform, inverseRotation);
+    const float spacing[3] = {volume->spacing.x, volume->spacing.y, volume->spacing.z};
+    float m[16];
+    textureMatrix3D(volume->maxRes, volume->width, volume->height, volume->depth, spacing, inverseRotation, m);
+    // The texture matrix belongs to the active unit: make it unit 0's.
+    if (glExt.multitextureSupported)
+        glExt.glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(m);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void VolumeRenderer::setTextureMatrix2D()
+{
+    transpose(clipPlanes.planes[0].trackball.transform, inverseRotation);
+    const float cx = volume->width / cubeSize * volume->spacing.x;
+    const float cy = volume->height / cubeSize * volume->spacing.y;
+    const float cz = volume->depth / cubeSize * volume->spacing.z;
+    if (glExt.multitextureSupported)
+        glExt.glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(cx, cy, cz);
+    glMultMatrixf(inverseRotation);
+    glTranslatef(-cx, -cy, -cz);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+template <class PerSlice>
+void VolumeRenderer::drawViewAlignedSlices(PerSlice perSlice)
+{
+    const int M = largestDimension(*volume);
+    float texture[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, texture);
+    const SliceClipper clipper(texture, M);
+    const float inverseM = M > 0 ? 1.0f / float(M) : 0.0f;
+    float polygon[18];
+    for (const ViewSlice& slice : viewAlignedSlices(numSlices, M)) {
+        const int corners = clipper.clip(slice.z, polygon);
+        if (corners == 0)
+            continue;
+        auto draw = [&] {
+            glBegin(GL_POLYGON);
+            for (int k = 0; k < corners; ++k) {
+                const float* p = polygon + 3 * k;
+                glTexCoord3f(0.5f + p[0] * inverseM, 0.5f + p[1] * inverseM, slice.r);
+                glVertex3f(p[0], p[1], p[2]);
+            }
+            glEnd();
+        };
+        perSlice(draw);
+    }
+}
+
+void VolumeRenderer::refreshOpacityCorrection()
+{
+    if (volume && volume->voxels && (uploadedSlices != numSlices || uploadedWidth != volume->width))
+        uploadLUTs();
+}
+
+void VolumeRenderer::render3DTexture()
+{
+    if (!volume || !volume->voxels)
+        return;
+    refreshOpacityCorrection();
+    setTextureMatrix3D();
+    const bool programs = glExt.multitextureSupported && glExt.shaderObjectsSupported;
+    if (programs) {
+        const GLenum targets[6] = {GL_TEXTURE_3D, GL_TEXTURE_3D, GL_TEXTURE_3D,
+                                   GL_TEXTURE_2D, GL_TEXTURE_2D, GL_TEXTURE_2D};
+        const int ids[6] = {TEX_VOLUME_R, TEX_VOLUME_G, TEX_VOLUME_B, TEX_COLOUR_LUT, TEX_ALPHA_LUT, TEX_CLIP_CAP};
+        for (int u = 5; u >= 0; --u) {
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glBindTexture(targets[u], textureName(ids[u]));
+            glEnable(targets[u]);
+        }
+        volumeProgram.use();
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    if (volume->greyscale) {
+        if (clipRed && clipGreen && clipBlue)
+            clipPlanes.enable_all();
+        else
+            clipPlanes.disable_all();
+        if (programs) {
+            volumeProgram.sendUniform1i("channel", volume->is16bit ? 4 : 3);
+            volumeProgram.sendUniform1i("volumeTexture", 0);
+            if (volume->is16bit)
+                volumeProgram.sendUniform1i("volumeTexture2", 1);
+        }
+        drawViewAlignedSlices([](auto& draw) { draw(); });
+    } else {
+        const int drawn[3] = {channelR, channelG, channelB};
+        const int clipped[3] = {clipRed, clipGreen, clipBlue};
+        // The locations are looked up once (with the setters' reports of a
+        // missing uniform); every quad then only sends its values.
+        GLint channelLocation = -1, textureLocation = -1;
+        if (programs) {
+            volumeProgram.sendUniform1i("channel", 0);
+            volumeProgram.sendUniform1i("volumeTexture", 0);
+            channelLocation = glExt.glGetUniformLocationARB(volumeProgram.program, "channel");
+            textureLocation = glExt.glGetUniformLocationARB(volumeProgram.program, "volumeTexture");
+        }
+        int clipState = -1;
+        drawViewAlignedSlices([&](auto& draw) {
+            for (int c = 0; c < 3; ++c) {
+                if (!drawn[c])
+                    continue;
+                const int on = clipped[c] ? 1 : 0;
+                if (on != clipState) {
+                    if (on)
+                        clipPlanes.enable_all();
+                    else
+                        clipPlanes.disable_all();
+                    clipState = on;
+                }
+                if (programs) {
+                    glExt.glUniform1iARB(channelLocation, c);
+                    glExt.glUniform1iARB(textureLocation, c);
+                }
+                draw();
+            }
+        });
+    }
+
+    if (programs) {
+        volumeProgram.unuse();
+        for (int u = 5; u >= 0; --u) {
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glDisable(u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+        }
+    }
+}
+
+void VolumeRenderer::render3DSinglePass()
+{
+    if (!volume || !volume->voxels)
+        return;
+    setTextureMatrix3D();
+    const bool programs = glExt.multitextureSupported && glExt.shaderObjectsSupported;
+    if (programs) {
+        const int ids[4] = {TEX_VOLUME_R, TEX_VOLUME_G, TEX_VOLUME_B, TEX_COLOUR_LUT};
+        for (int u = 3; u >= 0; --u) {
+            const GLenum target = u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glBindTexture(target, textureName(ids[u]));
+            glEnable(target);
+        }
+        singlePassProgram.use();
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawViewAlignedSlices([](auto& draw) { draw(); });
+    if (programs) {
+        singlePassProgram.unuse();
+        for (int u = 3; u >= 0; --u) {
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glDisable(u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+        }
+    }
+}
+
+void VolumeRenderer::render2DStacks()
+{
+    render2D(false);
+}
+
+void VolumeRenderer::render2DTrilinear()
+{
+    render2D(true);
+}
+
+void VolumeRenderer::render2D(bool trilinear)
+{
+    if (!volume || stackNamesZ.empty() || stackNamesY.empty() || stackNamesX.empty())
+        return;
+    refreshOpacityCorrection();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(trackball.transform);
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    SliceGeometry::viewAxis(m, viewAxis);
+
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GL_ShaderObj& program = trilinear ? vol2dTrilinearProgram : vol2dProgram;
+    if (glExt.shaderObjectsSupported)
+        program.use();
+    setTextureMatrix2D();
+
+    const int axis = dominantAxis(viewAxis);
+    if (trilinear)
+        drawStackTrilinear(axis, viewAxis[axis]);
+    else
+        drawStack(axis, viewAxis[axis]);
+
+    if (glExt.shaderObjectsSupported)
+        program.unuse();
+    if (glExt.multitextureSupported)
+        glExt.glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
+namespace {
+
+// One stack quad at coordinate c along axis with texture coordinate r, its
+// corners as the stacks' images lie (Z: s along x, t along y; Y: s along x,
+// t along z; X: s along z, t along y).
+void stackQuad(int axis, float c, float r, const float h[3])
+{
+    static const float st[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& q : st) {
+        const float a = q[0] * 2.0f - 1.0f, b = q[1] * 2.0f - 1.0f;
+        glTexCoord3f(q[0], q[1], r);
+        if (axis == 2)
+            glVertex3f(a * h[0], b * h[1], c);
+        else if (axis == 1)
+            glVertex3f(a * h[0], c, b * h[2]);
+        else
+            glVertex3f(c, b * h[1], a * h[2]);
+    }
+    glEnd();
+}
+
+} // namespace
+
+void VolumeRenderer::drawStack(int axis, float v)
+{
+    const std::vector<GLuint>& names = axis == 0 ? stackNamesX : axis == 1 ? stackNamesY : stackNamesZ;
+    const int D = int(names.size());
+    const bool units = glExt.multitextureSupported;
+    auto unit = [&](int u) {
+        if (units)
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+    };
+    if (units) {
+        unit(2);
+        glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
+        glEnable(GL_TEXTURE_2D);
+        unit(3);
+        glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
+        glEnable(GL_TEXTURE_2D);
+    }
+    unit(0);
+    glEnable(GL_TEXTURE_2D);
+    for (const StackStep& s : plainStack(D, stackAscending(axis, v))) {
+        glBindTexture(GL_TEXTURE_2D, names[size_t(s.slice)]);
+        stackQuad(axis, s.position, s.r, stackHalfExtent);
+    }
+    glDisable(GL_TEXTURE_2D);
+    if (units) {
+        unit(3);
+        glDisable(GL_TEXTURE_2D);
+        unit(2);
+        glDisable(GL_TEXTURE_2D);
+        unit(0);
+    }
+}
+
+void VolumeRenderer::drawStackTrilinear(int axis, float v)
+{
+    const std::vector<GLuint>& names = axis == 0 ? stackNamesX : axis == 1 ? stackNamesY : stackNamesZ;
+    const int D = int(names.size());
+    const bool units = glExt.multitextureSupported;
+    const bool programs = glExt.shaderObjectsSupported;
+    auto unit = [&](int u) {
+        if (units)
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
+    };
+    if (units) {
+        unit(2);
+        glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
+        glEnable(GL_TEXTURE_2D);
+        unit(3);
+        glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
+        glEnable(GL_TEXTURE_2D);
+    }
+    GLint channelLocation = -1;
+    if (programs) {
+        vol2dTrilinearProgram.sendUniform1i("channel", 3);
+        channelLocation = glExt.glGetUniformLocationARB(vol2dTrilinearProgram.program, "channel");
+    }
+    const int drawn[3] = {channelR, channelG, channelB};
+    const int clipped[3] = {clipRed, clipGreen, clipBlue};
+    const bool grey = volume->greyscale != 0;
+    for (const StackStep& s : trilinearStack(axis, D, numSlices, stackAscending(axis, v))) {
+        if (units) {
+            unit(1);
+            glBindTexture(GL_TEXTURE_2D, names[size_t(s.neighbour)]);
+            glEnable(GL_TEXTURE_2D);
+        }
+        unit(0);
+        glBindTexture(GL_TEXTURE_2D, names[size_t(s.slice)]);
+        glEnable(GL_TEXTURE_2D);
+        if (grey) {
+            if (programs)
+                glExt.glUniform1iARB(channelLocation, 3);
+            stackQuad(axis, s.position, s.r, stackHalfExtent);
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (!drawn[c])
+                continue;
+            if (clipped[c])
+                clipPlanes.enable_all();
+            else
+                clipPlanes.disable_all();
+            if (programs)
+                glExt.glUniform1iARB(channelLocation, c);
+            stackQuad(axis, s.position, s.r, stackHalfExtent);
+        }
+    }
+    for (int u = units ? 3 : 0; u >= 0; --u) {
+        unit(u);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void VolumeRenderer::drawStackZ(float v)
+{
+    drawStack(2, v);
+}
+
+void VolumeRenderer::drawStackY(float v)
+{
+    drawStack(1, v);
+}
+
+void VolumeRenderer::drawStackX(float v)
+{
+    drawStack(0, v);
+}
+
+void VolumeRenderer::drawStackTrilinearZ(float v)
+{
+    drawStackTrilinear(2, v);
+}
+
+void VolumeRenderer::drawStackTrilinearY(float v)
+{
+    drawStackTrilinear(1, v);
+}
+
+void VolumeRenderer::drawStackTrilinearX(float v)
+{
+    drawStackTrilinear(0, v);
+}
+
+void VolumeRenderer::sortBricks()
+{
+    const Vector eye(0.0f, 0.0f, -zoom);
+    std::vector<Vector> keys;
+    keys.reserve(brickViewCentres.size());
+    for (size_t i = 0; i < brickViewCentres.size(); ++i) {
+        Vector d = brickViewCentres[i] - eye;
+        keys.emplace_back(0.0f, 0.0f, -d.length(), float(i));
+    }
+    // z descending is distance ascending; equal distances keep their order.
+    std::stable_sort(keys.begin(), keys.end());
+    brickOrder.resize(keys.size());
+    for (size_t j = 0; j < keys.size(); ++j)
+        brickOrder[j] = int(keys[j].w);
+}
