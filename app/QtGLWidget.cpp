@@ -24,8 +24,13 @@ QtGLWidget::QtGLWidget(QWidget* parent, const char* name)
         setObjectName(QString::fromLatin1(name));
     renderer.volume = &volumeData;
     volio.volume = &volumeData;
+    // The renderer's texture builds run progress dialogues whose event
+    // processing may leave another context current.
+    renderer.makeContextCurrent = [this] { makeCurrent(); };
     setMouseTracking(true);
     setAcceptDrops(true);
+    // Keys reach the view once it has been clicked.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 QtGLWidget::~QtGLWidget()

@@ -4,15 +4,13 @@
 
 RendererCalls::~RendererCalls() = default;
 
-// PENDING(merge): the operations marked "pending" reach the renderer once
-// its frame code is merged.
-void RendererForwarder::render(int) {}                       // pending
+void RendererForwarder::render(int redrawFlag) { r.render(redrawFlag); }
 void RendererForwarder::resize(int width, int height) { r.resize(width, height); }
-void RendererForwarder::createFramebufferTextures() {}       // pending
-void RendererForwarder::setLOD(int) {}                       // pending
-void RendererForwarder::updatePostprocess() {}               // pending
+void RendererForwarder::createFramebufferTextures() { r.createFramebufferTextures(); }
+void RendererForwarder::setLOD(int on) { r.setLOD(on); }
+void RendererForwarder::updatePostprocess() { r.updatePostprocess(); }
 void RendererForwarder::drawScaleBar() { r.drawScaleBar(); }
-QImage RendererForwarder::grabFrame() { return QImage(); }   // pending
+QImage RendererForwarder::grabFrame() { return r.grabFrame(); }
 
 void RendererForwarder::uploadLUTs() { r.uploadLUTs(); }
 void RendererForwarder::updateHistogram() { r.updateHistogram(); }

@@ -201,7 +201,8 @@ VolumeRenderer::VolumeRenderer()
       boxVisible(0), scaleBarVisible(0), cursorVisible(0), fpsVisible(0), axesVisible(0), arbitrarySlice(0),
       clipRed(1), clipBlue(1), clipGreen(1), clipIso(1), orthographic(1), framebufferLodOn(0), sliceLodOn(1),
       postprocessOn(1), stereoSeparation(0.0f), sectionMode(0), lightDistance(512.0f), lightAzimuth(0.0f),
-      lightAltitude(0.0f), silhouetteAmount(0.5f), postprocessAmount(1.0f)
+      lightAltitude(0.0f), silhouetteAmount(0.5f), postprocessAmount(1.0f),
+      textures3DRefused(0)
 {
     std::memset(inverseRotation, 0, sizeof inverseRotation);
     std::memset(pickModelview, 0, sizeof pickModelview);
@@ -293,13 +294,7 @@ bool VolumeRenderer::loadProgram(GL_ShaderObj& program, const char* base)
 
 void VolumeRenderer::createTargetTexture(int id, int size)
 {
-    glBindTexture(GL_TEXTURE_2D, textureName(id));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    buildTargetTexture(id, size, GL_CLAMP, GL_RGBA, nullptr);
 }
 
 void VolumeRenderer::initializeGL()
@@ -324,7 +319,9 @@ void VolumeRenderer::initializeGL()
         glGenTextures(1, &textureNames[id]);
     textureContext.attach([this] { deleteTextures(); });
 
+    targetsBuilt.valid = false;
     if (glExt.framebufferSupported) {
+        clampTargetSizes();
         fboFull.create(framebufferSize, framebufferSize);
         createTargetTexture(TEX_TARGET_FULL, framebufferSize);
         createTargetTexture(TEX_TARGET_FULL + 1, framebufferSize);

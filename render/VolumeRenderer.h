@@ -8,7 +8,9 @@
 // slices in one of four blend modes, lights them with one of six volume
 // programs and draws overlays around the volume. This file holds the object
 // itself: its members, code tables, construction, OpenGL initialisation
-// (eight programs, two lights) and the state setters.
+// (eight programs, two lights) and the state setters. The frame, stereo
+// output, off-screen targets and frame grab are in VolumeRenderer_frames.cpp;
+// the volume textures and bricks in VolumeRenderer_textures.cpp.
 //
 // Every default is given at construction. Qt initialises OpenGL only when the
 // view is first shown, after the settings were applied, so init() starts the
@@ -23,12 +25,15 @@
 
 #include "Camera.h"
 #include "MeshListObject.h"
+#include "TextureBuild.h"
 #include "PlaneWidgetInCube.h"
 #include "Trackball.h"
 #include "Vector.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class Progress;
@@ -197,6 +202,40 @@ public:
     // The generated texture name of a TextureId (0 before initializeGL).
     GLuint textureName(int id) const;
 
+    // --- frame, stereo and off-screen targets ---
+
+    // Draws one frame; the argument (the view's redraw flag) changes nothing.
+    void render(int redrawFlag);
+    // Both eyes of a stereo frame. Quad-buffer output needs a stereo window
+    // buffer; where there is none (a QOpenGLWidget) the left eye is drawn
+    // and one console warning printed.
+    void renderStereo();
+    // One image: the mono frame or one eye.
+    void renderFrame();
+    // Rebuilds both targets and their textures at the current sizes, which
+    // are first clamped to what the driver can hold.
+    void createFramebufferTextures();
+    // Level-of-detail target on (1) or off (0).
+    void setLOD(int on);
+    // Sends the post-processing uniforms.
+    void updatePostprocess();
+    // The window's pixels, scaled to fit 2 * maxRes and upright, RGB32.
+    QImage grabFrame();
+
+    // --- volume textures and bricks ---
+
+    // Rebuilds the textures of renderMode under a progress dialogue, then
+    // resets zoom and uploads the lookup tables.
+    void loadTextures();
+    // The three 2D stacks (generated names, full mipmap chains).
+    void create2DTextures();
+    // The three single-channel 3D textures.
+    void create3DTextures();
+    // The brick lists (bricksPerAxis^3 bricks).
+    void init_3dTexture_bricks();
+    // Loads brick b into texture 0.
+    void uploadBrick(int b);
+
     // Overlays (VolumeRenderer_overlays.cpp). Those of volume space draw in
     // the frame's modelview times the trackball transform; drawLight before
     // the rotation, drawAxes in the window's projection and drawScaleBar in
@@ -326,6 +365,16 @@ public:
     float silhouetteAmount;
     float postprocessAmount;
 
+    // Set by the view: makes its context current with its framebuffer bound.
+    // grabFrame calls it first, loadTextures after each progress step (the
+    // dialogue's event processing may switch contexts). Empty: the caller
+    // keeps the right context current.
+    std::function<void()> makeContextCurrent;
+    // 1 while the last 3D texture build refused the volume (beyond the
+    // driver's 3D texture size, or its copies could not be allocated); the
+    // frame then draws no 3D pass instead of an empty or stale texture.
+    int textures3DRefused;
+
 private:
     // Reads and installs one program; false when either step failed and the
     // program holds nothing to send uniforms to.
@@ -335,14 +384,6 @@ private:
     // glDrawBuffer of the buffer drawBufferName names in one column of the
     // draw-buffer table; a stereo eye warns on GL_FRONT_AND_BACK instead.
     void selectDrawBuffer(GLenum front, GLenum back, bool stereoEye);
-
-    // Deletes the texture names in their context and forgets them.
-    void releaseTextures();
-    // Deletes the texture names; their context is current.
-    void deleteTextures();
-
-    GLuint textureNames[23];
-    GL_ContextBound textureContext;
 
     // Draws the view-aligned slices of the 3D passes; perSlice draws one
     // slice's quads given r and z.
@@ -359,4 +400,40 @@ private:
     // numSlices and width the uploaded opacity table was corrected for.
     int uploadedSlices = -1;
     int uploadedWidth = -1;
+
+    // Frame helpers (VolumeRenderer_frames.cpp).
+    void clampTargetSizes();
+    // One off-screen colour texture of size x size with its wrap mode,
+    // internal format and pixels (null: undefined).
+    void buildTargetTexture(int id, int size, GLint wrap, GLint internalFormat, const unsigned char* pixels);
+    bool volumePassHasTextures() const;
+    void drawVolumePass();
+    void drawFinalImage();
+
+    // Texture helpers (VolumeRenderer_textures.cpp).
+    void deleteStacks();
+    bool buildStack(TextureBuild::StackAxis axis, std::vector<GLuint>& names, int maxTextureSize);
+    void refuse3DTextures();
+
+
+    // What createFramebufferTextures last built, so that frames without
+    // data, which ask for the targets every frame, rebuild them only when a
+    // size or the background changed. initializeGL forgets it.
+    struct TargetRecord
+    {
+        bool valid = false;
+        int full = 0, lod = 0;
+        QRgb background = 0;
+    } targetsBuilt;
+    bool quadBufferWarned = false;
+    // Bounds of each brick of brickData, by brick index.
+    std::vector<TextureBuild::BrickBounds> brickBounds;
+
+    // Deletes the texture names in their context and forgets them.
+    void releaseTextures();
+    // Deletes the texture names; their context is current.
+    void deleteTextures();
+
+    GLuint textureNames[23];
+    GL_ContextBound textureContext;
 };

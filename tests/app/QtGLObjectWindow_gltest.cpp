@@ -347,3 +347,63 @@ TEST_F(Slices, ASnapshotOfTheRenderingDrawsAFreshFrameAndSavesIt)
     EXPECT_EQ(px(saved, 3, 3), QColor(10, 200, 30));
     view->setRendererCalls(nullptr);
 }
+
+// The whole road with the real renderer: the volume's textures, a drag in
+// level of detail, and a snapshot of the rendering as PNG.
+TEST(SlicesWithRenderer, ADragRendersInLevelOfDetailAndASnapshotHoldsTheVolume)
+{
+    QtGLObjectWindow window;
+    QtGLWidget* view = window.glWidget;
+    fillTestVolume(view->volumeData, 64, 32, 16);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return view->glReady(); }));
+    VolumeRenderer& r = view->renderer;
+    r.renderMode = RENDER_3D;
+    r.volumeVisible = 1;
+    r.userBackground = QColor(0, 0, 0);
+    r.setBlendMode(BLEND_ALPHA);
+    view->makeCurrent();
+    r.loadTextures();
+    window.createSliceFrames();
+
+    r.framebufferLodOn = 1;
+    r.framebufferSizeLod = 64;
+    view->rendersettings_framebuffer_slot(256);
+    press(view, Qt::LeftButton, QPointF(30, 30));
+    EXPECT_EQ(r.lodActive, 1);
+    EXPECT_EQ(r.currentFramebufferSize, 64);
+    EXPECT_EQ(r.numSlices, r.numSlicesLod);
+    release(view, Qt::LeftButton, QPointF(30, 30));
+    EXPECT_EQ(r.lodActive, 0);
+    EXPECT_EQ(r.numSlices, r.numSlicesFull);
+
+    QTemporaryDir dir;
+    QString fn = dir.path() + QStringLiteral("/render.png");
+    window.saveimageEvent(fn, SAVE_RENDERING);
+    QImage shot(fn);
+    ASSERT_FALSE(shot.isNull());
+    // The window's pixels fitted into a square of 2 * maxRes.
+    QSize expected = QSize(r.viewportWidth, r.viewportHeight).scaled(128, 128, Qt::KeepAspectRatio);
+    EXPECT_EQ(shot.size(), expected);
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 20)
+                ++lit;
+    EXPECT_GT(lit, 50) << "the volume shows on a black background";
+    EXPECT_EQ(qGray(shot.pixel(0, 0)), 0);
+
+    // The scale-bar label, set by the renderer's bar, drawn over the frame.
+    r.scaleBarVisible = 1;
+    view->redraw_event();
+    EXPECT_FALSE(r.scaleBarLabel.isEmpty());
+    QImage frame = view->grabFramebuffer();
+    const int lx = int(r.scaleBarLabelX), ly = int(r.scaleBarLabelY);
+    int text = 0;
+    for (int y = std::max(0, ly - 18); y < ly; ++y)
+        for (int x = lx; x < std::min(frame.width(), lx + 80); ++x)
+            if (qGray(frame.pixel(x, y)) > 128)
+                ++text;
+    EXPECT_GT(text, 20) << "label at " << lx << "," << ly;
+}

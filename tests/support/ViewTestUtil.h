@@ -68,6 +68,7 @@ inline void fillTestVolume(VolumeData& v, int w, int h, int d)
     v.height = v.sourceHeight = h;
     v.depth = v.sourceDepth = d;
     v.maxRes = w > h ? (w > d ? w : d) : (h > d ? h : d);
+    v.resizeFactor = Float3{1.0f, 1.0f, 1.0f};
 }
 
 } // namespace ViewTest

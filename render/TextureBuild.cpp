@@ -1,0 +1,225 @@
+#include "TextureBuild.h"
+
+#include "Parallel.h"
+#include "VolumeData.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace TextureBuild {
+
+namespace {
+
+// Rows of work per piece: enough to keep a piece well above the cost of
+// scheduling it, small enough to spread a 512^3 volume over every core.
+std::int64_t rowGrain(int rowBytes)
+{
+    const std::int64_t target = 256 * 1024;
+    const std::int64_t grain = target / std::max(1, rowBytes);
+    return std::max<std::int64_t>(1, grain);
+}
+
+} // namespace
+
+int stackCount(StackAxis axis, int width, int height, int depth)
+{
+    switch (axis) {
+    case STACK_Z:
+        return depth;
+    case STACK_Y:
+        return height;
+    case STACK_X:
+        return width;
+    }
+    return 0;
+}
+
+SliceSize stackSliceSize(StackAxis axis, int width, int height, int depth)
+{
+    switch (axis) {
+    case STACK_Z:
+        return {width, height};
+    case STACK_Y:
+        return {width, depth};
+    case STACK_X:
+        return {depth, height};
+    }
+    return {0, 0};
+}
+
+void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, unsigned char* out,
+                     std::size_t sliceStride)
+{
+    const int w = v.width, h = v.height, d = v.depth;
+    const unsigned char* vox = v.voxels;
+    const std::int64_t n = last - first;
+    if (!vox || n <= 0)
+        return;
+    auto voxel = [&](int x, int y, int z) {
+        return vox + ((std::size_t(z) * std::size_t(h) + std::size_t(y)) * std::size_t(w) + std::size_t(x)) * 3;
+    };
+
+    switch (axis) {
+    case STACK_Z:
+    case STACK_Y: {
+        // One piece per run of output rows; each row reads one voxel row.
+        const SliceSize s = stackSliceSize(axis, w, h, d);
+        Parallel::forRange(0, n * s.rows, rowGrain(w * 3), [&](std::int64_t b, std::int64_t e) {
+            for (std::int64_t r = b; r < e; ++r) {
+                const int k = first + int(r / s.rows);
+                const int row = int(r % s.rows);
+                const unsigned char* src = axis == STACK_Z ? voxel(0, row, k) : voxel(0, k, row);
+                unsigned char* dst = out + std::size_t(r / s.rows) * sliceStride + std::size_t(row) * std::size_t(w);
+                for (int x = 0; x < w; ++x)
+                    dst[x] = src[std::size_t(x) * 3];
+            }
+        });
+        break;
+    }
+    case STACK_X:
+        // Slice x, row y, column z. Pieces run over y: for every (y, z) the
+        // chunk's voxels x = first .. last - 1 lie side by side, and each
+        // slice of the chunk receives one byte of its row y.
+        Parallel::forRange(0, h, std::max<std::int64_t>(1, rowGrain(int(n) * 3 * d)), [&](std::int64_t b,
+                                                                                         std::int64_t e) {
+            for (std::int64_t y = b; y < e; ++y) {
+                unsigned char* row = out + std::size_t(y) * std::size_t(d);
+                for (int z = 0; z < d; ++z) {
+                    const unsigned char* src = voxel(first, int(y), z);
+                    for (std::int64_t k = 0; k < n; ++k)
+                        row[std::size_t(k) * sliceStride + std::size_t(z)] = src[std::size_t(k) * 3];
+                }
+            }
+        });
+        break;
+    }
+}
+
+std::vector<MipLevel> mipChain(int columns, int rows)
+{
+    std::vector<MipLevel> chain;
+    if (columns < 1 || rows < 1)
+        return chain;
+    std::size_t offset = 0;
+    for (;;) {
+        chain.push_back({columns, rows, offset});
+        offset += std::size_t(columns) * std::size_t(rows);
+        if (columns == 1 && rows == 1)
+            break;
+        columns = std::max(1, columns / 2);
+        rows = std::max(1, rows / 2);
+    }
+    return chain;
+}
+
+std::size_t mipChainBytes(const std::vector<MipLevel>& chain)
+{
+    if (chain.empty())
+        return 0;
+    const MipLevel& last = chain.back();
+    return last.offset + std::size_t(last.columns) * std::size_t(last.rows);
+}
+
+void buildMipmaps(unsigned char* buffer, const std::vector<MipLevel>& chain)
+{
+    for (std::size_t l = 1; l < chain.size(); ++l) {
+        const MipLevel& src = chain[l - 1];
+        const MipLevel& dst = chain[l];
+        const unsigned char* s = buffer + src.offset;
+        unsigned char* t = buffer + dst.offset;
+        // A side of 1 has no pair to average: that axis reuses its one texel.
+        const int dx = src.columns > 1 ? 1 : 0;
+        const std::size_t dy = src.rows > 1 ? std::size_t(src.columns) : 0;
+        for (int r = 0; r < dst.rows; ++r) {
+            const unsigned char* a = s + std::size_t(src.rows > 1 ? 2 * r : r) * std::size_t(src.columns);
+            unsigned char* o = t + std::size_t(r) * std::size_t(dst.columns);
+            for (int c = 0; c < dst.columns; ++c) {
+                const std::size_t x = std::size_t(src.columns > 1 ? 2 * c : c);
+                const unsigned sum = unsigned(a[x]) + a[x + dx] + a[x + dy] + a[x + dy + dx];
+                o[c] = (unsigned char)((sum + 2) / 4);
+            }
+        }
+    }
+}
+
+void splitChannels(const VolumeData& v, int z0, int z1, unsigned char* const out[3])
+{
+    const int w = v.width, h = v.height;
+    if (!v.voxels || z1 <= z0)
+        return;
+    const std::int64_t rows = std::int64_t(z1 - z0) * h;
+    const unsigned char* base = v.voxels + std::size_t(z0) * std::size_t(h) * std::size_t(w) * 3;
+    unsigned char* r = out[0];
+    unsigned char* g = out[1];
+    unsigned char* b = out[2];
+    Parallel::forRange(0, rows, rowGrain(w * 3), [&](std::int64_t first, std::int64_t end) {
+        const std::size_t i0 = std::size_t(first) * std::size_t(w);
+        const std::size_t i1 = std::size_t(end) * std::size_t(w);
+        const unsigned char* src = base + i0 * 3;
+        for (std::size_t i = i0; i < i1; ++i, src += 3) {
+            r[i] = src[0];
+            g[i] = src[1];
+            b[i] = src[2];
+        }
+    });
+}
+
+std::vector<BrickBounds> planBricks(int width, int height, int depth, int perAxis)
+{
+    const int n = std::max(1, perAxis);
+    auto bound = [n](int size, int i) { return int(std::int64_t(size) * i / n); };
+    std::vector<BrickBounds> bricks;
+    bricks.reserve(std::size_t(n) * std::size_t(n) * std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                bricks.push_back({bound(width, i), bound(width, i + 1), bound(height, j), bound(height, j + 1),
+                                  bound(depth, k), bound(depth, k + 1)});
+    return bricks;
+}
+
+Vector brickCentre(const BrickBounds& brick, int width, int height, int depth, int b)
+{
+    auto centre = [](int lo, int hi, int size) {
+        return float((float(lo + hi) * 0.5f / float(size) - 0.5f) * 256.0f);
+    };
+    return Vector(centre(brick.x0, brick.x1, width), centre(brick.y0, brick.y1, height),
+                  centre(brick.z0, brick.z1, depth), float(b));
+}
+
+void sortBrickCentres(std::vector<Vector>& centres)
+{
+    std::stable_sort(centres.begin(), centres.end());
+}
+
+bool copyBrick(const VolumeData& v, const BrickBounds& brick, unsigned char* out)
+{
+    const int w = v.width, h = v.height;
+    const std::size_t rowBytes = std::size_t(std::max(0, brick.columns())) * 3;
+    const int rows = brick.rows();
+    if (!v.voxels || rowBytes == 0 || rows <= 0 || brick.slices() <= 0)
+        return false;
+    const std::int64_t total = std::int64_t(rows) * brick.slices();
+    // Pieces over the brick's rows; each reports whether its rows hold a
+    // voxel, merged in piece order (an OR: the order cannot change it).
+    return Parallel::reduce(
+        0, total, rowGrain(int(rowBytes)), 0,
+        [&](int& any, std::int64_t b, std::int64_t e) {
+            unsigned char seen = 0;
+            for (std::int64_t r = b; r < e; ++r) {
+                const int z = brick.z0 + int(r / rows);
+                const int y = brick.y0 + int(r % rows);
+                const unsigned char* src =
+                    v.voxels + ((std::size_t(z) * std::size_t(h) + std::size_t(y)) * std::size_t(w) + std::size_t(brick.x0)) * 3;
+                unsigned char* dst = out + std::size_t(r) * rowBytes;
+                std::memcpy(dst, src, rowBytes);
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    seen |= src[i];
+            }
+            any = any || seen != 0;
+        },
+        [](int& result, int piece) { result = result || piece; }) != 0;
+}
+
+} // namespace TextureBuild
