@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KV_HAVE_X86 1
+#endif
+
 namespace TextureBuild {
 
 namespace {
@@ -18,6 +23,68 @@ std::int64_t rowGrain(int rowBytes)
     const std::int64_t target = 256 * 1024;
     const std::int64_t grain = target / std::max(1, rowBytes);
     return std::max<std::int64_t>(1, grain);
+}
+
+// Deinterleaves count RGB voxels into up to three channel rows (a null row
+// is skipped). SSSE3 takes 16 voxels per step where the processor has it.
+void deinterleaveScalar(const unsigned char* src, std::size_t count, unsigned char* r, unsigned char* g,
+                        unsigned char* b)
+{
+    for (std::size_t i = 0; i < count; ++i, src += 3) {
+        if (r)
+            r[i] = src[0];
+        if (g)
+            g[i] = src[1];
+        if (b)
+            b[i] = src[2];
+    }
+}
+
+#ifdef KV_HAVE_X86
+__attribute__((target("ssse3"))) std::size_t deinterleaveSsse3(const unsigned char* src, std::size_t count,
+                                                                unsigned char* r, unsigned char* g, unsigned char* b)
+{
+    // Byte k of channel c sits at 3k + c of the 48 bytes a|b|c; each mask
+    // picks one 16-byte part's share, -1 leaves a zero.
+    const __m128i mask[3][3] = {
+        {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)},
+        {_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)},
+        {_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)},
+    };
+    unsigned char* out[3] = {r, g, b};
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, src += 48) {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        for (int c = 0; c < 3; ++c) {
+            if (!out[c])
+                continue;
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p0, mask[c][0]), _mm_shuffle_epi8(p1, mask[c][1])),
+                                           _mm_shuffle_epi8(p2, mask[c][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[c] + i), v);
+        }
+    }
+    return i;
+}
+#endif
+
+void deinterleave(const unsigned char* src, std::size_t count, unsigned char* r, unsigned char* g, unsigned char* b)
+{
+    std::size_t done = 0;
+#ifdef KV_HAVE_X86
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        done = deinterleaveSsse3(src, count, r, g, b);
+#endif
+    deinterleaveScalar(src + done * 3, count - done, r ? r + done : nullptr, g ? g + done : nullptr,
+                       b ? b + done : nullptr);
 }
 
 } // namespace
@@ -61,34 +128,52 @@ void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, u
     };
 
     switch (axis) {
-    case STACK_Z:
-    case STACK_Y: {
+    case STACK_Y:
+        // Slice y, row z. Pieces own runs of rows z and take the chunk's
+        // slices side by side: voxel rows (y, z) for consecutive y are
+        // consecutive in memory.
+        Parallel::forRange(0, d, std::max<std::int64_t>(1, rowGrain(int(n) * w * 3)), [&](std::int64_t b,
+                                                                                          std::int64_t e) {
+            for (std::int64_t z = b; z < e; ++z)
+                for (std::int64_t k = 0; k < n; ++k)
+                    deinterleave(voxel(0, first + int(k), int(z)), std::size_t(w),
+                                 out + std::size_t(k) * sliceStride + std::size_t(z) * std::size_t(w), nullptr,
+                                 nullptr);
+        });
+        break;
+    case STACK_Z: {
         // One piece per run of output rows; each row reads one voxel row.
         const SliceSize s = stackSliceSize(axis, w, h, d);
         Parallel::forRange(0, n * s.rows, rowGrain(w * 3), [&](std::int64_t b, std::int64_t e) {
             for (std::int64_t r = b; r < e; ++r) {
                 const int k = first + int(r / s.rows);
                 const int row = int(r % s.rows);
-                const unsigned char* src = axis == STACK_Z ? voxel(0, row, k) : voxel(0, k, row);
+                const unsigned char* src = voxel(0, row, k);
                 unsigned char* dst = out + std::size_t(r / s.rows) * sliceStride + std::size_t(row) * std::size_t(w);
-                for (int x = 0; x < w; ++x)
-                    dst[x] = src[std::size_t(x) * 3];
+                deinterleave(src, std::size_t(w), dst, nullptr, nullptr);
             }
         });
         break;
     }
     case STACK_X:
-        // Slice x, row y, column z. Pieces run over y: for every (y, z) the
-        // chunk's voxels x = first .. last - 1 lie side by side, and each
-        // slice of the chunk receives one byte of its row y.
-        Parallel::forRange(0, h, std::max<std::int64_t>(1, rowGrain(int(n) * 3 * d)), [&](std::int64_t b,
-                                                                                         std::int64_t e) {
-            for (std::int64_t y = b; y < e; ++y) {
-                unsigned char* row = out + std::size_t(y) * std::size_t(d);
-                for (int z = 0; z < d; ++z) {
-                    const unsigned char* src = voxel(first, int(y), z);
+        // Slice x, row y, column z: a transpose, done through small tiles so
+        // that reads take whole runs of voxels and writes whole cache lines.
+        // Pieces own runs of rows y.
+        Parallel::forRange(0, h, 4, [&](std::int64_t b, std::int64_t e) {
+            const int tileZ = 64;
+            std::vector<unsigned char> tile(std::size_t(n) * tileZ);
+            for (int z0 = 0; z0 < d; z0 += tileZ) {
+                const int nz = std::min(tileZ, d - z0);
+                for (std::int64_t y = b; y < e; ++y) {
+                    for (int z = 0; z < nz; ++z) {
+                        const unsigned char* src = voxel(first, int(y), z0 + z);
+                        for (std::int64_t k = 0; k < n; ++k)
+                            tile[std::size_t(k) * tileZ + std::size_t(z)] = src[std::size_t(k) * 3];
+                    }
+                    unsigned char* dst = out + std::size_t(y) * std::size_t(d) + std::size_t(z0);
                     for (std::int64_t k = 0; k < n; ++k)
-                        row[std::size_t(k) * sliceStride + std::size_t(z)] = src[std::size_t(k) * 3];
+                        std::memcpy(dst + std::size_t(k) * sliceStride, &tile[std::size_t(k) * tileZ],
+                                    std::size_t(nz));
                 }
             }
         });
@@ -121,6 +206,45 @@ std::size_t mipChainBytes(const std::vector<MipLevel>& chain)
     return last.offset + std::size_t(last.columns) * std::size_t(last.rows);
 }
 
+namespace {
+
+// One output row of a 2 x 2 reduction: o[c] = (a[2c] + a[2c+1] + b[2c] +
+// b[2c+1] + 2) / 4, sixteen source bytes a step where SSSE3 is there.
+std::size_t halveRowFast(const unsigned char* a, const unsigned char* b, unsigned char* o, int columns);
+#ifdef KV_HAVE_X86
+__attribute__((target("ssse3"))) std::size_t halveRowSsse3(const unsigned char* a, const unsigned char* b,
+                                                            unsigned char* o, int columns)
+{
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i two = _mm_set1_epi16(2);
+    int c = 0;
+    for (; c + 8 <= columns; c += 8) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * c));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * c));
+        // maddubs with ones sums each pair of neighbouring bytes into 16 bits.
+        __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(pa, ones), _mm_maddubs_epi16(pb, ones));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(sum, sum));
+    }
+    return std::size_t(c);
+}
+#endif
+std::size_t halveRowFast(const unsigned char* a, const unsigned char* b, unsigned char* o, int columns)
+{
+#ifdef KV_HAVE_X86
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return halveRowSsse3(a, b, o, columns);
+#endif
+    (void)a;
+    (void)b;
+    (void)o;
+    (void)columns;
+    return 0;
+}
+
+} // namespace
+
 void buildMipmaps(unsigned char* buffer, const std::vector<MipLevel>& chain)
 {
     for (std::size_t l = 1; l < chain.size(); ++l) {
@@ -134,7 +258,8 @@ void buildMipmaps(unsigned char* buffer, const std::vector<MipLevel>& chain)
         for (int r = 0; r < dst.rows; ++r) {
             const unsigned char* a = s + std::size_t(src.rows > 1 ? 2 * r : r) * std::size_t(src.columns);
             unsigned char* o = t + std::size_t(r) * std::size_t(dst.columns);
-            for (int c = 0; c < dst.columns; ++c) {
+            const int start = dx && dy ? int(halveRowFast(a, a + dy, o, dst.columns)) : 0;
+            for (int c = start; c < dst.columns; ++c) {
                 const std::size_t x = std::size_t(src.columns > 1 ? 2 * c : c);
                 const unsigned sum = unsigned(a[x]) + a[x + dx] + a[x + dy] + a[x + dy + dx];
                 o[c] = (unsigned char)((sum + 2) / 4);
@@ -156,12 +281,7 @@ void splitChannels(const VolumeData& v, int z0, int z1, unsigned char* const out
     Parallel::forRange(0, rows, rowGrain(w * 3), [&](std::int64_t first, std::int64_t end) {
         const std::size_t i0 = std::size_t(first) * std::size_t(w);
         const std::size_t i1 = std::size_t(end) * std::size_t(w);
-        const unsigned char* src = base + i0 * 3;
-        for (std::size_t i = i0; i < i1; ++i, src += 3) {
-            r[i] = src[0];
-            g[i] = src[1];
-            b[i] = src[2];
-        }
+        deinterleave(base + i0 * 3, i1 - i0, r + i0, g + i0, b + i0);
     });
 }
 

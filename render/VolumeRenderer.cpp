@@ -257,11 +257,7 @@ void VolumeRenderer::releaseTextures()
 
 void VolumeRenderer::deleteTextures()
 {
-    for (std::vector<GLuint>* stack : {&stackNamesZ, &stackNamesY, &stackNamesX}) {
-        if (!stack->empty())
-            glDeleteTextures(GLsizei(stack->size()), stack->data());
-        stack->clear();
-    }
+    deleteStacks();
     for (int id : fixedTextureIds)
         if (textureNames[id])
             glDeleteTextures(1, &textureNames[id]);

@@ -418,15 +418,16 @@ void VolumeRenderer::drawClipCap(int plane, GLenum primitive, int channel, int u
 
     const bool textured = glExt.multitextureSupported && glExt.shaderObjectsSupported;
     if (textured) {
-        for (int u = 0; u < 3; ++u) {
+        for (int u = UNIT_VOLUME_R; u <= UNIT_VOLUME_B; ++u) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
             glBindTexture(GL_TEXTURE_3D, textureName(TEX_VOLUME_R + u));
             glEnable(GL_TEXTURE_3D);
         }
-        const int flat[3] = {TEX_COLOUR_LUT, TEX_ALPHA_LUT, TEX_CLIP_CAP};
-        for (int u = 3; u < 6; ++u) {
-            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
-            glBindTexture(GL_TEXTURE_2D, textureName(flat[u - 3]));
+        // Unit 5 holds the cap texture, which no program samples.
+        const int flat[3][2] = {{UNIT_COLOUR_LUT, TEX_COLOUR_LUT}, {UNIT_ALPHA_LUT, TEX_ALPHA_LUT}, {5, TEX_CLIP_CAP}};
+        for (const int(&f)[2] : flat) {
+            glExt.glActiveTexture(GLenum(GL_TEXTURE0 + f[0]));
+            glBindTexture(GL_TEXTURE_2D, textureName(f[1]));
             glEnable(GL_TEXTURE_2D);
         }
         glExt.glActiveTexture(GL_TEXTURE0);

@@ -23,7 +23,9 @@ namespace {
 
 // z slices of the three channels copied per 3D upload batch.
 const int slabSlices = 8;
-// Slices of a 2D stack copied and mipmapped per batch.
+// Slices of a 2D stack copied and mipmapped per batch (the X stack, a
+// transpose of the volume, is copied whole: in parts it reads the volume
+// in short scattered runs).
 const int stackBatchSlices = 32;
 
 // Tightly packed rows (alignment 1, no row length or skips) for uploads of
@@ -54,9 +56,31 @@ GLint glLimit(GLenum what)
     return v;
 }
 
-std::unique_ptr<unsigned char[]> allocateBytes(std::size_t bytes)
+// Scratch copies come from the volume allocator: large ones are backed by
+// huge pages, so filling them does not fault page by page (first writes to
+// fresh 4 KiB pages cost more than the copy itself).
+struct ScratchRelease
 {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]);
+    void operator()(unsigned char* p) const { VolumeData::releaseBuffer(p); }
+};
+using Scratch = std::unique_ptr<unsigned char[], ScratchRelease>;
+
+Scratch allocateBytes(std::size_t bytes)
+{
+    return Scratch(VolumeData::allocateBuffer(bytes));
+}
+
+// True when the bound texture's level 0 already has this size and format,
+// so new contents can go into the storage it has.
+bool levelMatches(GLenum target, int w, int h, int d, GLint internalFormat)
+{
+    GLint tw = 0, th = 0, td = 1, format = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &th);
+    if (target == GL_TEXTURE_3D)
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_DEPTH, &td);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return tw == w && th == h && td == d && format == internalFormat;
 }
 
 bool hasVoxels(const VolumeData* v)
@@ -141,7 +165,7 @@ void VolumeRenderer::create3DTextures()
         const GLint limit = glLimit(GL_MAX_3D_TEXTURE_SIZE);
         const std::size_t sliceBytes = std::size_t(w) * std::size_t(h);
         const int slab = std::min(d, slabSlices);
-        std::unique_ptr<unsigned char[]> copies;
+        Scratch copies;
         if (w > limit || h > limit || d > limit) {
             printf("ERROR: The volume (%d x %d x %d) exceeds the largest 3D texture of the driver (%d), nothing "
                    "is drawn [create3DTextures(), VolumeRenderer]\n",
@@ -163,9 +187,15 @@ void VolumeRenderer::create3DTextures()
                 glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP);
                 glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glExt.glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE, w, h, d, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                                   nullptr);
+                // A volume of the same size reuses the storage: new storage
+                // is cleared by the driver before the slabs fill it.
+                if (!levelMatches(GL_TEXTURE_3D, w, h, d, GL_LUMINANCE8) &&
+                    !levelMatches(GL_TEXTURE_3D, w, h, d, GL_LUMINANCE))
+                    glExt.glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE, w, h, d, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                       nullptr);
             }
+            // The three channels of a few slices at a time, still in cache
+            // when the driver copies them.
             for (int z0 = 0; z0 < d; z0 += slab) {
                 const int z1 = std::min(d, z0 + slab);
                 TextureBuild::splitChannels(*volume, z0, z1, channel);
@@ -218,8 +248,8 @@ bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int 
         return false;
     const std::vector<TextureBuild::MipLevel> chain = TextureBuild::mipChain(size.columns, size.rows);
     const std::size_t chainBytes = TextureBuild::mipChainBytes(chain);
-    const int batch = std::min(count, stackBatchSlices);
-    std::unique_ptr<unsigned char[]> copies = allocateBytes(chainBytes * std::size_t(batch));
+    const int batch = axis == TextureBuild::STACK_X ? count : std::min(count, stackBatchSlices);
+    Scratch copies = allocateBytes(chainBytes * std::size_t(batch));
     if (!copies) {
         printf("ERROR: Could not allocate the slice copies of the 2D textures, nothing is drawn "
                "[create2DTextures(), VolumeRenderer]\n");
@@ -240,10 +270,13 @@ bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int 
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            // A mipmap filter while the levels arrive makes the driver lay
+            // out the whole chain at level 0 instead of one image per level.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             for (std::size_t level = 0; level < chain.size(); ++level)
                 glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns, chain[level].rows, 0,
                              GL_LUMINANCE, GL_UNSIGNED_BYTE, slice + chain[level].offset);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -256,7 +289,13 @@ void VolumeRenderer::create2DTextures()
         return;
     const int w = volume->width, h = volume->height, d = volume->depth;
     stackDepth = d;
-    deleteStacks();
+    // Stacks of the same size keep their names, and the driver keeps their
+    // storage: fresh storage is cleared before it is filled, which costs
+    // more than the upload itself.
+    const bool sameSize = stackNamesZ.size() == std::size_t(d) && stackNamesY.size() == std::size_t(h) &&
+                          stackNamesX.size() == std::size_t(w);
+    if (!sameSize)
+        deleteStacks();
 
     createFramebufferTextures();
 
@@ -273,16 +312,19 @@ void VolumeRenderer::create2DTextures()
 
     const GLint limit = glLimit(GL_MAX_TEXTURE_SIZE);
     if (w > limit || h > limit || d > limit) {
+        deleteStacks();
         printf("ERROR: The volume (%d x %d x %d) exceeds the largest 2D texture of the driver (%d), nothing is "
                "drawn [create2DTextures(), VolumeRenderer]\n",
                w, h, d, int(limit));
     } else {
-        stackNamesZ.assign(std::size_t(d), 0);
-        stackNamesY.assign(std::size_t(h), 0);
-        stackNamesX.assign(std::size_t(w), 0);
-        glGenTextures(d, stackNamesZ.data());
-        glGenTextures(h, stackNamesY.data());
-        glGenTextures(w, stackNamesX.data());
+        if (!sameSize) {
+            stackNamesZ.assign(std::size_t(d), 0);
+            stackNamesY.assign(std::size_t(h), 0);
+            stackNamesX.assign(std::size_t(w), 0);
+            glGenTextures(d, stackNamesZ.data());
+            glGenTextures(h, stackNamesY.data());
+            glGenTextures(w, stackNamesX.data());
+        }
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);

@@ -3,7 +3,7 @@
 #include "PainterStateGuard.h"
 
 #include "GlTestContext.h"
-#include "PixelReadback.h"
+#include "PixelCapture.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>

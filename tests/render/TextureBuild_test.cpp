@@ -155,6 +155,36 @@ TEST(TextureBuild, MipLevelsAreRoundedMeansOfTheTexelsBelow)
     EXPECT_EQ(b[6], (2 + 228 + 1) / 2);
 }
 
+TEST(TextureBuild, MipChainsOfLargerSlicesMatchTheRoundedMeanEverywhere)
+{
+    // Wide rows take the sixteen-bytes-a-step road; odd ends and sides of 1
+    // the byte road. Both must give the same means.
+    for (const auto& size : {std::pair<int, int>{37, 23}, {128, 64}, {64, 1}, {1, 64}, {250, 3}}) {
+        const std::vector<MipLevel> chain = mipChain(size.first, size.second);
+        std::vector<unsigned char> b(mipChainBytes(chain));
+        unsigned state = 12345;
+        for (std::size_t i = 0; i < std::size_t(size.first * size.second); ++i) {
+            state = state * 1103515245u + 12345u;
+            b[i] = (unsigned char)(state >> 24);
+        }
+        buildMipmaps(b.data(), chain);
+        int wrong = 0;
+        for (std::size_t l = 1; l < chain.size(); ++l) {
+            const MipLevel& s = chain[l - 1];
+            const MipLevel& t = chain[l];
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.columns; ++c) {
+                    const int x0 = s.columns > 1 ? 2 * c : c, x1 = s.columns > 1 ? 2 * c + 1 : c;
+                    const int y0 = s.rows > 1 ? 2 * r : r, y1 = s.rows > 1 ? 2 * r + 1 : r;
+                    auto at = [&](int x, int y) { return unsigned(b[s.offset + std::size_t(y * s.columns + x)]); };
+                    const unsigned mean = (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4;
+                    wrong += b[t.offset + std::size_t(r * t.columns + c)] != mean;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << size.first << "x" << size.second;
+    }
+}
+
 TEST(TextureBuild, ChannelCopiesHoldEachChannelOfTheirSlices)
 {
     auto v = codedVolume(67, 45, 9);

@@ -7,7 +7,9 @@
 #include "ClipDrawMode.h"
 #include "GlTestContext.h"
 #include "MeasureDrawMode.h"
-#include "PixelReadback.h"
+#include "ConsoleCapture.h"
+#include "PixelCapture.h"
+#include "RendererTestUtil.h"
 #include "VolumeData.h"
 
 #include <QOpenGLFramebufferObject>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,8 +29,22 @@ constexpr int kSize = 256;
 
 std::string captured()
 {
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return capturedStdout();
+}
+
+// Each channel within tolerance of the other's (rasteriser rounding).
+bool near(const Rgba& a, const Rgba& b, int tolerance = 3)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[size_t(c)] - b[size_t(c)]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string show(const Rgba& c)
+{
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
+           std::to_string(c[3]) + ")";
 }
 
 int countLines(const std::string& text, const std::string& start)
@@ -90,7 +107,7 @@ protected:
     Rgba at(double x, double y) const
     {
         const double perUnit = kSize / (2.0 * extent);
-        return readPixel(int(std::floor((x + extent) * perUnit)), int(std::floor((y + extent) * perUnit)));
+        return pixelAt(int(std::floor((x + extent) * perUnit)), int(std::floor((y + extent) * perUnit)));
     }
 
     // A loaded-looking grey cube of edge 128: voxels, unit spacing.
@@ -181,12 +198,12 @@ TEST_F(Overlays, SectionOutlinesStandAtTheSlicePositions)
         r->sectionZ = 0;
         glLineWidth(3.0f);
         r->drawSections(SECTIONS_OUTLINE);
-        EXPECT_TRUE(at(c.x, 20).near(blue)) << at(c.x, 20);
-        EXPECT_TRUE(at(c.x + 10, 20).near(black)) << at(c.x + 10, 20);
-        EXPECT_TRUE(at(-50, -32).near(red)) << at(-50, -32);
-        EXPECT_TRUE(at(-64, 40).near(green)) << at(-64, 40);
-        EXPECT_TRUE(at(50, 64).near(green)) << at(50, 64);
-        EXPECT_TRUE(at(-80, 40).near(black)) << "nothing beyond the maxRes cube";
+        EXPECT_TRUE(near(at(c.x, 20), blue)) << show(at(c.x, 20));
+        EXPECT_TRUE(near(at(c.x + 10, 20), black)) << show(at(c.x + 10, 20));
+        EXPECT_TRUE(near(at(-50, -32), red)) << show(at(-50, -32));
+        EXPECT_TRUE(near(at(-64, 40), green)) << show(at(-64, 40));
+        EXPECT_TRUE(near(at(50, 64), green)) << show(at(50, 64));
+        EXPECT_TRUE(near(at(-80, 40), black)) << "nothing beyond the maxRes cube";
     }
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -200,7 +217,7 @@ TEST_F(Overlays, TexturedSectionsWaitForTheirImagesAndTheAlphaTestDropsClearTexe
     r->drawSections(SECTIONS_TEXTURED);
     for (double x : {-32.0, 32.0})
         for (double y : {-32.0, 32.0})
-            EXPECT_TRUE(at(x, y).near(Rgba{0, 0, 80, 255})) << "no section image yet: " << at(x, y);
+            EXPECT_TRUE(near(at(x, y), Rgba{0, 0, 80, 255})) << "no section image yet: " << show(at(x, y));
 
     // The XY section faces the viewer: texel (0,0) at the (-m/2, -m/2) corner, s along x, t along y.
     const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
@@ -211,16 +228,16 @@ TEST_F(Overlays, TexturedSectionsWaitForTheirImagesAndTheAlphaTestDropsClearTexe
     glBindTexture(GL_TEXTURE_2D, 0);
 
     r->drawSections(SECTIONS_TEXTURED);
-    EXPECT_TRUE(at(-32, -32).near(red)) << at(-32, -32);
-    EXPECT_TRUE(at(32, -32).near(green)) << at(32, -32);
-    EXPECT_TRUE(at(-32, 32).near(blue)) << at(-32, 32);
-    EXPECT_TRUE(at(32, 32).near(white)) << "no alpha test in mode 2: " << at(32, 32);
-    EXPECT_TRUE(at(80, 80).near(Rgba{0, 0, 80, 255}));
+    EXPECT_TRUE(near(at(-32, -32), red)) << show(at(-32, -32));
+    EXPECT_TRUE(near(at(32, -32), green)) << show(at(32, -32));
+    EXPECT_TRUE(near(at(-32, 32), blue)) << show(at(-32, 32));
+    EXPECT_TRUE(near(at(32, 32), white)) << "no alpha test in mode 2: " << show(at(32, 32));
+    EXPECT_TRUE(near(at(80, 80), Rgba{0, 0, 80, 255}));
 
     clear(0, 0, 80);
     r->drawSections(SECTIONS_TEXTURED_ALPHA);
-    EXPECT_TRUE(at(-32, -32).near(red)) << at(-32, -32);
-    EXPECT_TRUE(at(32, 32).near(Rgba{0, 0, 80, 255})) << "alpha 0 dropped: " << at(32, 32);
+    EXPECT_TRUE(near(at(-32, -32), red)) << show(at(-32, -32));
+    EXPECT_TRUE(near(at(32, 32), Rgba{0, 0, 80, 255})) << "alpha 0 dropped: " << show(at(32, 32));
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -250,9 +267,9 @@ TEST_F(Overlays, BoxLinesAreTwoWideAndAQuarterOfThatAtLevelOfDetail)
         EXPECT_FLOAT_EQ(point, c.point);
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
         const Rgba orange{255, 128, 0, 255};
-        EXPECT_TRUE(at(63.5, 10).near(orange) || at(64.5, 10).near(orange)) << at(63.5, 10) << at(64.5, 10);
-        EXPECT_TRUE(at(10, -63.5).near(orange) || at(10, -64.5).near(orange));
-        EXPECT_TRUE(at(0, 0).near(black));
+        EXPECT_TRUE(near(at(63.5, 10), orange) || near(at(64.5, 10), orange)) << show(at(63.5, 10)) << show(at(64.5, 10));
+        EXPECT_TRUE(near(at(10, -63.5), orange) || near(at(10, -64.5), orange));
+        EXPECT_TRUE(near(at(0, 0), black));
     }
     // Before any volume the sizes are not finite: the old ones stay.
     volume->maxRes = 0;
@@ -282,17 +299,17 @@ TEST_F(Overlays, ASolidTextureClipPlaneShowsItsBlackBackAndATexturedCap)
     const Rgba grey{128, 128, 128, 255};
     clear(128, 128, 128);
     r->drawClipPlaneBacks();
-    EXPECT_TRUE(at(0, 0).near(black, 1)) << at(0, 0);
-    EXPECT_TRUE(at(-60, 60).near(black, 1)) << at(-60, 60);
-    EXPECT_TRUE(at(100, 100).near(grey, 1)) << "outside the plane's polygon";
+    EXPECT_TRUE(near(at(0, 0), black, 1)) << show(at(0, 0));
+    EXPECT_TRUE(near(at(-60, 60), black, 1)) << show(at(-60, 60));
+    EXPECT_TRUE(near(at(100, 100), grey, 1)) << "outside the plane's polygon";
 
     clear(128, 128, 128);
     r->drawClipPlanes();
     // The cap samples the volume where the plane cuts it: 255 on the left
     // half, 128 on the right, blended with its own opacity over the black back.
-    EXPECT_TRUE(at(-32, 0).near(white)) << at(-32, 0);
-    EXPECT_TRUE(at(32, 0).near(Rgba{64, 64, 64, 255})) << at(32, 0);
-    EXPECT_TRUE(at(100, 100).near(grey, 1)) << at(100, 100);
+    EXPECT_TRUE(near(at(-32, 0), white)) << show(at(-32, 0));
+    EXPECT_TRUE(near(at(32, 0), Rgba{64, 64, 64, 255})) << show(at(32, 0));
+    EXPECT_TRUE(near(at(100, 100), grey, 1)) << show(at(100, 100));
 
     // Nothing is left switched on for the next pass.
     GLint unit = 0, program = -1;
@@ -342,7 +359,7 @@ TEST_F(Overlays, CapsSampleTheGreyValueOrEachChannelThatIsOn)
     r->drawClipPlanes();
     EXPECT_EQ(uniform("channel"), 3);
     EXPECT_EQ(uniform("volumeTexture"), 0);
-    EXPECT_TRUE(at(0, 0).near(white)) << at(0, 0);
+    EXPECT_TRUE(near(at(0, 0), white)) << show(at(0, 0));
 
     volume->greyscale = 0;
     r->channelR = r->channelG = 0;
@@ -351,7 +368,7 @@ TEST_F(Overlays, CapsSampleTheGreyValueOrEachChannelThatIsOn)
     r->drawClipPlanes();
     EXPECT_EQ(uniform("channel"), 2);
     EXPECT_EQ(uniform("volumeTexture"), 2);
-    EXPECT_TRUE(at(0, 0).near(blue)) << at(0, 0);
+    EXPECT_TRUE(near(at(0, 0), blue)) << show(at(0, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -363,7 +380,7 @@ TEST_F(Overlays, ClipPlanesAreNotDrawnWithoutVoxels)
     clear(128, 128, 128);
     r->drawClipPlaneBacks();
     r->drawClipPlanes();
-    EXPECT_TRUE(at(0, 0).near(Rgba{128, 128, 128, 255}, 1)) << at(0, 0);
+    EXPECT_TRUE(near(at(0, 0), Rgba{128, 128, 128, 255}, 1)) << show(at(0, 0));
 }
 
 TEST_F(Overlays, AWireframePlaneIsYellowWithWidthsFromTheTargetEdge)
@@ -382,8 +399,8 @@ TEST_F(Overlays, AWireframePlaneIsYellowWithWidthsFromTheTargetEdge)
     glGetFloatv(GL_POINT_SIZE, &point);
     EXPECT_FLOAT_EQ(line, 2.0f);
     EXPECT_FLOAT_EQ(point, 4.0f);
-    EXPECT_TRUE(at(-63.5, 0).near(yellow) || at(-64.5, 0).near(yellow)) << at(-63.5, 0);
-    EXPECT_TRUE(at(0, 0).near(black));
+    EXPECT_TRUE(near(at(-63.5, 0), yellow) || near(at(-64.5, 0), yellow)) << show(at(-63.5, 0));
+    EXPECT_TRUE(near(at(0, 0), black));
 }
 
 TEST_F(Overlays, AClippedSurfaceIsCutByThePlanesAndAnUnclippedOneIsNot)
@@ -409,12 +426,12 @@ TEST_F(Overlays, AClippedSurfaceIsCutByThePlanesAndAnUnclippedOneIsNot)
     testing::internal::CaptureStdout();
     r->drawSurfaces();
     EXPECT_EQ(captured(), "");
-    auto isRed = [](const Rgba& c) { return c.r > 50 && c.g < 30 && c.b < 30; };
-    auto isGreen = [](const Rgba& c) { return c.g > 50 && c.r < 30 && c.b < 30; };
-    EXPECT_TRUE(at(-30, 20).near(black)) << "cut away: " << at(-30, 20);
-    EXPECT_TRUE(isRed(at(30, 20))) << at(30, 20);
-    EXPECT_TRUE(isGreen(at(-30, -20))) << at(-30, -20);
-    EXPECT_TRUE(isGreen(at(30, -20))) << at(30, -20);
+    auto isRed = [](const Rgba& c) { return c[0] > 50 && c[1] < 30 && c[2] < 30; };
+    auto isGreen = [](const Rgba& c) { return c[1] > 50 && c[0] < 30 && c[2] < 30; };
+    EXPECT_TRUE(near(at(-30, 20), black)) << "cut away: " << show(at(-30, 20));
+    EXPECT_TRUE(isRed(at(30, 20))) << show(at(30, 20));
+    EXPECT_TRUE(isGreen(at(-30, -20))) << show(at(-30, -20));
+    EXPECT_TRUE(isGreen(at(30, -20))) << show(at(30, -20));
     for (int p = 0; p < 6; ++p)
         EXPECT_FALSE(glIsEnabled(GLenum(GL_CLIP_PLANE0 + p))) << p;
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
@@ -445,18 +462,18 @@ TEST_F(Overlays, TheSelectedVertexIsYellowAndStoredLinesShowTheBackgroundInside)
     testing::internal::CaptureStdout();
     r->drawMeasurements();
     EXPECT_EQ(captured(), "");
-    EXPECT_TRUE(at(0, -50).near(yellow)) << at(0, -50);
-    EXPECT_TRUE(at(-50, -50).near(white)) << at(-50, -50);
-    EXPECT_TRUE(at(50, -50).near(white)) << at(50, -50);
-    EXPECT_TRUE(at(0, 60.5).near(Rgba{40, 40, 40, 255})) << "inner line: " << at(0, 60.5);
-    EXPECT_TRUE(at(0, 63.5).near(white)) << "outline: " << at(0, 63.5);
-    EXPECT_TRUE(at(0, 70).near(Rgba{0, 0, 80, 255}));
+    EXPECT_TRUE(near(at(0, -50), yellow)) << show(at(0, -50));
+    EXPECT_TRUE(near(at(-50, -50), white)) << show(at(-50, -50));
+    EXPECT_TRUE(near(at(50, -50), white)) << show(at(50, -50));
+    EXPECT_TRUE(near(at(0, 60.5), Rgba{40, 40, 40, 255})) << "inner line: " << show(at(0, 60.5));
+    EXPECT_TRUE(near(at(0, 63.5), white)) << "outline: " << show(at(0, 63.5));
+    EXPECT_TRUE(near(at(0, 70), Rgba{0, 0, 80, 255}));
 
     // The item being edited is drawn from the current lists only.
     r->measureCurrentItem = 0;
     clear(0, 0, 80);
     r->drawMeasurements();
-    EXPECT_TRUE(at(0, 60.5).near(Rgba{0, 0, 80, 255})) << at(0, 60.5);
+    EXPECT_TRUE(near(at(0, 60.5), Rgba{0, 0, 80, 255})) << show(at(0, 60.5));
 
     float line = 0, point = 0;
     glGetFloatv(GL_LINE_WIDTH, &line);
@@ -530,8 +547,8 @@ TEST_F(Overlays, TheScaleBarReadsRoundLengthsAndNeverHangs)
     EXPECT_FLOAT_EQ(r->scaleBarLabelX, 20.0f);
     EXPECT_FLOAT_EQ(r->scaleBarLabelY, 594.0f);
     // 40 units from x = 0.05 M - M = -243.2, at y = M / 10 - M = -230.4.
-    EXPECT_TRUE(at(-223, -230.4).near(white) || at(-223, -229.4).near(white)) << at(-223, -230.4);
-    EXPECT_TRUE(at(-198, -230.4).near(black)) << "the bar ends at 40 units";
+    EXPECT_TRUE(near(at(-223, -230.4), white) || near(at(-223, -229.4), white)) << show(at(-223, -230.4));
+    EXPECT_TRUE(near(at(-198, -230.4), black)) << "the bar ends at 40 units";
     float line = 0;
     glGetFloatv(GL_LINE_WIDTH, &line);
     EXPECT_FLOAT_EQ(line, 1.0f);
@@ -557,7 +574,7 @@ TEST_F(Overlays, TheScaleBarReadsRoundLengthsAndNeverHangs)
         clear(0, 0, 0);
         r->drawScaleBar();
         EXPECT_EQ(r->scaleBarLabel, QStringLiteral("4mm")) << c.what;
-        EXPECT_TRUE(at(-223, -230.4).near(black) && at(-223, -229.4).near(black)) << c.what;
+        EXPECT_TRUE(near(at(-223, -230.4), black) && near(at(-223, -229.4), black)) << c.what;
     }
     // An extreme but valid zoom still ends with a bar.
     volume->voxelScale.x = 1.0f;
@@ -601,12 +618,18 @@ TEST_F(Overlays, TheCursorAxesAndGizmoRestoreWhatTheyChange)
     r->cursorPosition = Vector(20, 20, 0);
     clear(0, 0, 0);
     r->drawCursor();
-    EXPECT_TRUE(at(23, 20).near(green) || at(23, 19.5).near(green) || at(23, 20.5).near(green)) << at(23, 20);
+    EXPECT_TRUE(near(at(23, 20), green) || near(at(23, 19.5), green) || near(at(23, 20.5), green)) << show(at(23, 20));
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
 
-    r->drawLight(Vector(0, 0, 0), Vector(0, 0, -1));
+    // The gizmo: a red point at the light, a yellow line 100 along its direction, a black cone.
+    clear(128, 128, 128);
+    r->drawLight(Vector(-60, -60, 0), Vector(1, 0, 0));
+    EXPECT_TRUE(near(at(-60, -61.8), red)) << "below the line drawn over it: " << show(at(-60, -61.8));
+    EXPECT_TRUE(near(at(-10, -60), yellow) || near(at(-10, -60.5), yellow) || near(at(-10, -59.5), yellow))
+        << show(at(-10, -60));
+    EXPECT_TRUE(near(at(50, -60), Rgba{128, 128, 128, 255}, 1)) << "the line ends after 100";
     r->drawAxes();
     float line = 0;
     glGetFloatv(GL_LINE_WIDTH, &line);
@@ -616,4 +639,97 @@ TEST_F(Overlays, TheCursorAxesAndGizmoRestoreWhatTheyChange)
     EXPECT_EQ(depth, 1);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The overlays inside whole frames: drawn into the off-screen target in
+// volume space (box, sections) or into the window after it (axes).
+namespace {
+
+class OverlayFrames : public RendererTestUtil::RendererFixture
+{
+protected:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        makeWindow(128, 128);
+        r->resize(128, 128);
+        RendererTestUtil::fillCoded(*volume, 8, 8, 8);
+        volume->maxRes = 256; // the target's +-256 box: the box corners +-128 span its middle half
+        r->userBackground = QColor(0, 0, 0);
+        r->setBlendMode(BLEND_ALPHA);
+        r->boxColour = QColor(255, 0, 0);
+        r->postprocessOn = 0;
+    }
+
+    void frame()
+    {
+        RendererTestUtil::console([this] { r->render(0); });
+    }
+
+    // Pixels of the full-quality target (256 x 256) or of the window region
+    // [x0, x1) x [y0, y1) whose channel c is above 100.
+    int litInTarget(int c, int x0, int x1, int y0, int y1)
+    {
+        std::vector<unsigned char> px(256 * 256 * 4);
+        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return count(px, 256, c, x0, x1, y0, y1);
+    }
+
+    int litInWindow(int c, int x0, int x1, int y0, int y1)
+    {
+        std::vector<unsigned char> px(128 * 128 * 4);
+        glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return count(px, 128, c, x0, x1, y0, y1);
+    }
+
+    static int count(const std::vector<unsigned char>& px, int width, int c, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += px[size_t((y * width + x) * 4 + c)] > 100;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayFrames, TheBoxAndSectionsAreDrawnIntoTheTargetWhenTheirTogglesAreOn)
+{
+    frame();
+    EXPECT_EQ(litInTarget(0, 0, 256, 0, 256), 0) << "nothing is on";
+
+    r->boxVisible = 1;
+    r->sectionMode = SECTIONS_OUTLINE;
+    r->sectionX = 4; // x = 0 in an 8-voxel volume
+    r->sectionY = 2; // y = (2 / 8 - 0.5) * 256 = -64
+    frame();
+    EXPECT_GT(litInTarget(0, 60, 68, 100, 156), 20) << "the box's left edge at x = -128";
+    EXPECT_EQ(litInTarget(0, 100, 120, 150, 170), 0) << "inside the box";
+    EXPECT_GT(litInTarget(2, 126, 130, 150, 170), 10) << "the blue section through x = 0";
+    EXPECT_GT(litInTarget(0, 80, 120, 94, 98), 10) << "the red section at y = -64, row 96";
+    // The target is shown over the window's width.
+    EXPECT_GT(litInWindow(0, 28, 36, 50, 78), 5);
+
+    r->boxVisible = 0;
+    r->sectionMode = SECTIONS_OFF;
+    frame();
+    EXPECT_EQ(litInTarget(0, 0, 256, 0, 256), 0);
+    EXPECT_EQ(litInTarget(2, 0, 256, 0, 256), 0);
+}
+
+TEST_F(OverlayFrames, TheAxesAreDrawnNearTheWindowsTopRightCornerAfterTheImage)
+{
+    r->axesVisible = 1;
+    frame();
+    EXPECT_GT(litInWindow(0, 112, 128, 112, 128), 0) << "red x axis";
+    EXPECT_GT(litInWindow(1, 112, 128, 112, 128), 0) << "green y axis";
+    EXPECT_EQ(litInWindow(0, 0, 100, 0, 100), 0);
+    r->axesVisible = 0;
+    frame();
+    EXPECT_EQ(litInWindow(0, 112, 128, 112, 128), 0);
 }
