@@ -15,7 +15,8 @@
 // This file declares the whole widget. Its sources are split by concern:
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
-// (the picking and clip-plane services the input handlers call).
+// (the picking and clip-plane services the input handlers call),
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -167,6 +168,12 @@ public slots:
         int raBright, int raCont, int gaBright, int gaCont, int baBright, int baCont, bool rInv, bool gInv,
         bool bInv, bool raInv, bool gaInv, bool baInv);
     void hist_tfunc16bit_slot(const std::vector<Vector>&, float, float, int, int);
+
+    // Volume edits (QtGLWidget_edit.cpp): rewrite the voxels, then reload
+    // the textures and tell the slice views and editors.
+    void tfunc_collapse_slot();
+    void tfunc_remap16bit_slot(int min_l, int max_l, const std::vector<Vector>& lum, int min_o, int max_o,
+                               const std::vector<Vector>& opa);
 
     void setcurrentworkingdir_slot(QString dir);
 

@@ -428,6 +428,7 @@ void QtMainWindow::createConnections()
     wire(tf, &T::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf8 tfunc_invert -> view");
     wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
     wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
+    wire(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot, "tf8 tfunc_collapse -> view");
 
     using H = QtHistogram;
     wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");

@@ -13,6 +13,8 @@ void RendererForwarder::drawScaleBar() { r.drawScaleBar(); }
 QImage RendererForwarder::grabFrame() { return r.grabFrame(); }
 
 void RendererForwarder::uploadLUTs() { r.uploadLUTs(); }
+void RendererForwarder::loadTextures() { r.loadTextures(); }
+void RendererForwarder::create3DTextures() { r.create3DTextures(); }
 void RendererForwarder::updateHistogram() { r.updateHistogram(); }
 void RendererForwarder::setCurveLUT(const std::vector<Vector>& curve, float graphSize, float border, int mode)
 {

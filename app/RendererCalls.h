@@ -37,6 +37,10 @@ public:
     virtual void drawScaleBar() = 0;
     virtual QImage grabFrame() = 0;
 
+    // Volume textures after the voxels changed: all of them, or the 3D ones.
+    virtual void loadTextures() = 0;
+    virtual void create3DTextures() = 0;
+
     // Lookup tables and histogram.
     virtual void uploadLUTs() = 0;
     virtual void updateHistogram() = 0;
@@ -71,6 +75,9 @@ public:
     void updatePostprocess() override;
     void drawScaleBar() override;
     QImage grabFrame() override;
+
+    void loadTextures() override;
+    void create3DTextures() override;
 
     void uploadLUTs() override;
     void updateHistogram() override;

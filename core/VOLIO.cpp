@@ -296,8 +296,12 @@ void VOLIO::commitLoad(const Metadata& meta, const QString& name, int w, int h, 
                        unsigned char* fresh)
 {
     VolumeData& v = *volume;
-    if (!deep)
+    // An 8-bit load leaves no 16-bit data behind: a remap would read the old
+    // slices with the new dimensions, the 16-bit editor show the old counts.
+    if (!deep) {
         v.releaseSlices16();
+        std::fill(std::begin(v.hist16), std::end(v.hist16), 0.0);
+    }
     v.is16bit = deep;
     seenR = seenG = seenB = 0;
     v.spacing = meta.spacing;

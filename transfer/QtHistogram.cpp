@@ -1,6 +1,12 @@
 #include "QtHistogram.h"
 
+#include "FileDialogue.h"
+#include "Feedback.h"
 #include "WaitCursor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -191,10 +198,114 @@ void QtHistogram::syncAndEmitAllCurves()
     emitAllCurves();
 }
 
-// The ".tfn" files are not read or written yet: these leave the editor as it is.
-void QtHistogram::tfunc_save_slot() {}
-void QtHistogram::loadTransferFunctions(const QString&) {}
-void QtHistogram::openTransferFunctions() {}
+TransferFunctionSet QtHistogram::transferFunctions() const
+{
+    TransferFunctionSet set;
+    for (int i = 0; i < TransferModeCount; ++i) {
+        set.brightness[i] = brightness[i];
+        set.contrast[i] = contrast[i];
+        set.thresholdMin[i] = thresholdMin[i];
+        set.thresholdMax[i] = thresholdMax[i];
+        set.invert[i] = invert[i];
+        set.points[i] = curves[i].spline.controlPoints;
+    }
+    return set;
+}
+
+void QtHistogram::setTransferFunctions(const TransferFunctionSet& set)
+{
+    for (int i = 0; i < TransferModeCount; ++i) {
+        brightness[i] = set.brightness[i];
+        contrast[i] = set.contrast[i];
+        thresholdMin[i] = set.thresholdMin[i];
+        thresholdMax[i] = set.thresholdMax[i];
+        invert[i] = set.invert[i];
+        TransferCurve& curve = curves[i];
+        curve.selected = -1;
+        curve.pendingFlag = 0;
+        // A degree-2 curve needs three points; fewer (a missing section
+        // included) give the default ramp.
+        if (set.points[i].size() < 3) {
+            curve.reset();
+            continue;
+        }
+        curve.spline.controlPoints = set.points[i];
+        curve.spline.n = int(set.points[i].size()) - 1;
+        curve.spline.compute();
+    }
+}
+
+QString QtHistogram::withTransferFunctionExtension(const QString& name)
+{
+    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
+        return name + QStringLiteral(".tfn");
+    return name;
+}
+
+bool QtHistogram::saveTransferFunctions(const QString& chosen)
+{
+    const QString name = withTransferFunctionExtension(chosen);
+    // The dialogue asked before overwriting the name it returned, not the one
+    // with the extension added.
+    if (name != chosen && QFileInfo::exists(name)) {
+        Feedback::showWarning(QStringLiteral("ERROR"),
+                              QStringLiteral("The file already exists and was not replaced:\n%1\n"
+                                             "Choose it with its extension to replace it.")
+                                  .arg(name));
+        return false;
+    }
+    const std::string text = TransferFunctionFile::write(transferFunctions());
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        Feedback::showWarning(QStringLiteral("ERROR"),
+                              QStringLiteral("Could not save the transfer functions:\n%1\n%2")
+                                  .arg(name, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void QtHistogram::tfunc_save_slot()
+{
+    std::printf("tfunc_save_slot\n");
+    std::fflush(stdout);
+    const QString name =
+        FileDialogue::getSaveFileName(this, QString(), currentWorkingDir, QStringLiteral("*.tfn"));
+    if (name.isEmpty())
+        return;
+    saveTransferFunctions(name);
+}
+
+void QtHistogram::loadTransferFunctions(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Feedback::showWarning(QStringLiteral("ERROR"),
+                              QStringLiteral("Could not open the transfer function file:\n%1\n%2")
+                                  .arg(name, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    std::istringstream in(std::string(bytes.constData(), std::size_t(bytes.size())));
+    TransferFunctionSet set = transferFunctions();
+    std::string error;
+    if (!TransferFunctionFile::read(in, set, error)) {
+        Feedback::showWarning(QStringLiteral("ERROR"),
+                              QStringLiteral("Not a transfer function file (%1); nothing was changed:\n%2")
+                                  .arg(QString::fromStdString(error), name));
+        return;
+    }
+    setTransferFunctions(set);
+}
+
+void QtHistogram::openTransferFunctions()
+{
+    loadTransferFunctions(
+        FileDialogue::getOpenFileName(this, QString(), currentWorkingDir, QStringLiteral("*.tfn")));
+}
 
 int QtHistogram::toCurveX(double ex) const
 {

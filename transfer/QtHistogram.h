@@ -8,6 +8,7 @@
 // and a curve only on mouse release (a press or a move just edits and, on a
 // move, repaints). The histogram counts are owned by the editor dialogue.
 #include "TransferCurve.h"
+#include "TransferFunctionFile.h"
 #include "TransferMode.h"
 #include "Vector.h"
 
@@ -42,6 +43,14 @@ public:
     void tfunc_save_slot();
     void loadTransferFunctions(const QString& fileName);
     void openTransferFunctions();
+    // The writer behind tfunc_save_slot for a name the dialogue returned
+    // (".tfn" appended when the name has no three-letter extension); false
+    // after an "ERROR" box.
+    bool saveTransferFunctions(const QString& chosen);
+    static QString withTransferFunctionExtension(const QString& name);
+    // The per-mode parameters and control points the files hold.
+    TransferFunctionSet transferFunctions() const;
+    void setTransferFunctions(const TransferFunctionSet& set);
 
     // The curve of `mode`, or null when mode is not a TransferMode.
     TransferCurve* currentCurve();

@@ -35,6 +35,8 @@ public:
         return frame;
     }
     void uploadLUTs() override { add(QStringLiteral("uploadLUTs")); }
+    void loadTextures() override { add(QStringLiteral("loadTextures")); }
+    void create3DTextures() override { add(QStringLiteral("create3DTextures")); }
     void updateHistogram() override { add(QStringLiteral("updateHistogram")); }
     void setCurveLUT(const std::vector<Vector>& c, float gs, float b, int mode) override
     {
