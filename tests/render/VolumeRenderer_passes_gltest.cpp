@@ -261,7 +261,10 @@ TEST_F(Passes, ClipPlaneBlanksHalfTheImageOnlyWhenTheChannelIsClipped)
     makeVolume(64, 64, 64, false, [](int, int, int, int c) { return c == 0 ? 255 : 0; });
     r->renderMode = RENDER_3D;
     buildTextures();
-    // Plane 0 keeps x >= 0; the others keep everything.
+    // Plane 0 keeps x >= 0; the others keep everything. The planes' own
+    // overlays stay off: only the passes' clipping is looked at here.
+    for (int& mode : r->clipDrawMode)
+        mode = 0;
     for (size_t i = 0; i < r->clipPlanes.planes.size(); ++i) {
         double* e = r->clipPlanes.planes[i].equation;
         e[0] = i == 0 ? 1.0 : 0.0;

@@ -38,7 +38,9 @@ std::string points(const std::vector<Vector>& p)
 {
     std::string s;
     for (const Vector& v : p)
-        s += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ")";
+        s += QString::asprintf("(%s,%s,%s)", qPrintable(QString::number(v.x, 'f', 6)),
+                               qPrintable(QString::number(v.y, 'f', 6)), qPrintable(QString::number(v.z, 'f', 6)))
+                 .toStdString();
     return s;
 }
 
