@@ -255,7 +255,15 @@ int SliceClipper::clip(float z, float out[18]) const
         angle[i] = std::atan2(pts[i][1] - cy, pts[i][0] - cx);
         order[i] = i;
     }
-    std::sort(order, order + n, [&](int a, int b) { return angle[a] < angle[b]; });
+    // At most twelve crossings: an insertion sort, which also keeps GCC's
+    // bounds analysis of std::sort's unrolled small-array path quiet.
+    for (int i = 1; i < n; ++i) {
+        const int k = order[i];
+        int j = i;
+        for (; j > 0 && angle[k] < angle[order[j - 1]]; --j)
+            order[j] = order[j - 1];
+        order[j] = k;
+    }
     // Crossings that coincide (the plane through a corner) add nothing.
     int m = 0;
     for (int i = 0; i < n && m < 6; ++i) {
