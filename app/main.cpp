@@ -1,6 +1,7 @@
 // Start-up: the application, the OpenGL check, the pre-read of two window
 // settings, the splash image, the main window with its settings applied, the
 // file named on the command line, then the event loop.
+#include "GL_SurfaceFormat.h"
 #include "GL_Console.h"
 #include "QtFeedback.h"
 #include "QtMainWindow.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -43,13 +43,7 @@ bool hasOpenGL()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setAlphaBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    GL_setDefaultSurfaceFormat();
     QCoreApplication::addLibraryPath(QStringLiteral("plugins/"));
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -8,6 +8,7 @@
 // LIBGL_ALWAYS_SOFTWARE=1 ./bench_render_SlicingPasses_bench (from the source
 // folder, which holds Shaders/). The "probe" rows draw the same slices with
 // a shader that only samples the volume once: the floor of slicing itself.
+#include "GL_SurfaceFormat.h"
 #include "VolumeRenderer.h"
 
 #include "SliceGeometry.h"
@@ -229,13 +230,7 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat fmt;
-    fmt.setRenderableType(QSurfaceFormat::OpenGL);
-    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-    fmt.setVersion(2, 1);
-    fmt.setDepthBufferSize(24);
-    fmt.setAlphaBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(fmt);
+    GL_setDefaultSurfaceFormat();
     QGuiApplication app(argc, argv);
     Scene s;
     if (!s.ok) {

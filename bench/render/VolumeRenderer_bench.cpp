@@ -5,6 +5,7 @@
 // Peak memory is the rise of the process's resident high-water mark during
 // one load (reset through /proc/self/clear_refs), so it counts the copies
 // and the driver's texture storage (llvmpipe keeps textures in process memory).
+#include "GL_SurfaceFormat.h"
 #include "Feedback.h"
 #include "Parallel.h"
 #include "TextureBuild.h"
@@ -15,7 +16,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -280,21 +280,15 @@ BENCHMARK(BM_UploadGoals)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setAlphaBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    GL_setDefaultSurfaceFormat();
     QGuiApplication app(argc, argv);
     QuietFeedback feedback;
     Feedback::install(&feedback);
 
     Gl context;
-    context.surface.setFormat(format);
+    context.surface.setFormat(QSurfaceFormat::defaultFormat());
     context.surface.create();
-    context.context.setFormat(format);
+    context.context.setFormat(QSurfaceFormat::defaultFormat());
     if (!context.context.create() || !context.context.makeCurrent(&context.surface)) {
         std::fprintf(stderr, "no OpenGL context (run under xvfb-run)\n");
         return 1;
