@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -166,11 +167,22 @@ TEST(Parallel, WorkersAreNotPinnedToTheCallersProcessor)
             sched_getaffinity(0, sizeof mine, &mine);
             if (std::this_thread::get_id() != caller && !CPU_EQUAL(&mine, &all))
                 pinned = true;
-            std::lock_guard<std::mutex> hold(lock);
-            threads.insert(std::this_thread::get_id());
-            volatile int spin = 0;
-            for (int i = 0; i < 20000; ++i)
-                spin = spin + i;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                threads.insert(std::this_thread::get_id());
+            }
+            // On a busy machine the caller can finish every piece before a
+            // worker wakes: hold each piece (for at most 5 s) until a second
+            // thread has joined.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < until) {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (threads.size() > 1)
+                        break;
+                }
+                std::this_thread::yield();
+            }
         });
         EXPECT_GT(threads.size(), 1u) << "the pieces ran on the pinned thread alone";
         EXPECT_FALSE(pinned) << "a worker inherited the caller's pinning";
