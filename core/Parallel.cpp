@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 
 // oneTBB is not built with ThreadSanitizer, which then cannot see that a
@@ -80,16 +79,22 @@ public:
     }
 };
 
+// Held only so that the observers stay reachable to leak checkers.
+Unpin* observers[1025];
+
 } // namespace
 
-// Arenas are created on first use per thread count and live for the run.
+// Arenas are created on first use per thread count and live for the run:
+// they are never destroyed, not even at exit, because a worker may still be
+// entering an arena while static destructors run, and an observer taken
+// away under it is then never freed.
+
 static oneapi::tbb::task_arena& arenaFor(int threads)
 {
     static std::mutex lock;
-    static std::unique_ptr<oneapi::tbb::global_control> control;
+    static oneapi::tbb::global_control* control = nullptr;
     static int allowed = 0;
-    static std::unique_ptr<oneapi::tbb::task_arena> arenas[1025];
-    static std::unique_ptr<Unpin> observers[1025];
+    static oneapi::tbb::task_arena* arenas[1025] = {};
     std::lock_guard<std::mutex> hold(lock);
     auto& a = arenas[threads];
     if (!a) {
@@ -97,12 +102,13 @@ static oneapi::tbb::task_arena& arenaFor(int threads)
         // thread that first uses it, which may be pinned to one processor.
         if (threads > allowed) {
             allowed = threads;
-            control = std::make_unique<oneapi::tbb::global_control>(
+            delete control;
+            control = new oneapi::tbb::global_control(
                 oneapi::tbb::global_control::max_allowed_parallelism, std::size_t(allowed));
         }
-        a = std::make_unique<oneapi::tbb::task_arena>(threads);
+        a = new oneapi::tbb::task_arena(threads);
         a->initialize();
-        observers[threads] = std::make_unique<Unpin>(*a);
+        observers[threads] = new Unpin(*a);
     }
     return *a;
 }
