@@ -8,81 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <limits>
 #include <string>
 
 namespace {
-
-// One token of the Tokenizer, kept so it can be pushed back.
-struct Token
-{
-    int type = TOKEN_END;
-    double number = 0.0;
-    std::string text;
-};
-
-// The Tokenizer with push-back, so that the exponent which older files hold
-// split into a number, the word "e" and a signed integer reads as one value.
-class TokenReader
-{
-public:
-    explicit TokenReader(std::istream* in) : tokenizer(in) {}
-
-    Token next()
-    {
-        if (!pending.empty()) {
-            Token t = pending.front();
-            pending.pop_front();
-            return t;
-        }
-        Token t;
-        t.type = tokenizer.nextToken();
-        if (t.type == TOKEN_NUMBER)
-            t.number = tokenizer.numberValue;
-        else if (t.type == TOKEN_WORD || t.type == TOKEN_QUOTED)
-            t.text = tokenizer.stringValue;
-        return t;
-    }
-    void pushBack(const Token& t) { pending.push_front(t); }
-
-    // A number, with an exponent when one follows. False when the token at
-    // this place is no number (it is used up, as every value place uses one).
-    bool number(double& out)
-    {
-        const Token t = next();
-        if (t.type != TOKEN_NUMBER)
-            return false;
-        double value = t.number;
-        const Token e = next();
-        if (e.type == TOKEN_WORD && (e.text == "e" || e.text == "E")) {
-            Token s = next();
-            Token plus;
-            const bool hadPlus = s.type == '+';
-            if (hadPlus) {
-                plus = s;
-                s = next();
-            }
-            if (s.type == TOKEN_NUMBER && s.number == std::trunc(s.number)) {
-                value *= std::pow(10.0, s.number);
-            } else {
-                pushBack(s);
-                if (hadPlus)
-                    pushBack(plus);
-                pushBack(e);
-            }
-        } else {
-            pushBack(e);
-        }
-        out = value;
-        return true;
-    }
-
-private:
-    Tokenizer tokenizer;
-    std::deque<Token> pending;
-};
 
 // The shortest statement that adds one vertex, normal or face ("f1 1 1"):
 // a count above file size / this cannot be filled by the file.
@@ -410,7 +340,7 @@ bool MeshListObject::load(const QString& fileName)
     long long surplus = 0;
     double x = 0, y = 0, z = 0; // a place without a number keeps the last value
 
-    TokenReader tokens(&in);
+    TokenStream tokens(&in);
     auto real = [&](double& slot) {
         double v;
         if (!tokens.number(v))

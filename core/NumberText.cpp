@@ -230,4 +230,21 @@ std::string format(double value, char conversion, int precision)
     return std::string(buffer, res.ptr);
 }
 
+std::string plain(double value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    std::string text = format(value, 'g', 6);
+    if (text.find('e') == std::string::npos)
+        return text;
+    if (std::fabs(value) >= 1.0)
+        return format(value, 'f', 0);
+    text = format(value, 'f', 12);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
 } // namespace NumberText

@@ -36,4 +36,10 @@ int scan(const char* text, const char* format, std::initializer_list<void*> outp
 // the "C" locale ("inf", "nan" included).
 std::string format(double value, char conversion = 'g', int precision = 6);
 
+// %g at six significant digits where that needs no exponent, plain decimals
+// otherwise (1e-05 as 0.00001, 1e+07 as 10000000), so that the Tokenizer,
+// which reads no exponents, reads the value back. Values that are not finite
+// have no plain form and are written as 0.
+std::string plain(double value);
+
 } // namespace NumberText

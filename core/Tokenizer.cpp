@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <cmath>
+
 Tokenizer::Tokenizer(std::istream* in) : input(in)
 {
     for (int i = 0; i < 256; ++i)
@@ -138,4 +140,50 @@ int Tokenizer::nextToken()
         tokenType = static_cast<unsigned char>(c);
         return tokenType;
     }
+}
+
+Token TokenStream::next()
+{
+    if (!pending.empty()) {
+        Token t = pending.front();
+        pending.pop_front();
+        return t;
+    }
+    Token t;
+    t.type = tokenizer.nextToken();
+    if (t.type == TOKEN_NUMBER)
+        t.number = tokenizer.numberValue;
+    else if (t.type == TOKEN_WORD || t.type == TOKEN_QUOTED)
+        t.text = tokenizer.stringValue;
+    return t;
+}
+
+bool TokenStream::number(double& out)
+{
+    const Token t = next();
+    if (t.type != TOKEN_NUMBER)
+        return false;
+    double value = t.number;
+    const Token e = next();
+    if (e.type == TOKEN_WORD && (e.text == "e" || e.text == "E")) {
+        Token s = next();
+        Token plus;
+        const bool hadPlus = s.type == '+';
+        if (hadPlus) {
+            plus = s;
+            s = next();
+        }
+        if (s.type == TOKEN_NUMBER && s.number == std::trunc(s.number)) {
+            value *= std::pow(10.0, s.number);
+        } else {
+            pushBack(s);
+            if (hadPlus)
+                pushBack(plus);
+            pushBack(e);
+        }
+    } else {
+        pushBack(e);
+    }
+    out = value;
+    return true;
 }

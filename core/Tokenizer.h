@@ -3,6 +3,7 @@
 // metadata, surface lists, transfer functions, measurements): words, numbers
 // without exponents, quoted strings and single characters, with '#', '//'
 // and '/* */' comments skipped. It knows no keywords and never owns its stream.
+#include <deque>
 #include <istream>
 #include <string>
 
@@ -33,4 +34,32 @@ public:
 
 private:
     bool is(int c, unsigned char cls) const { return charClass[static_cast<unsigned char>(c)] & cls; }
+};
+
+// One token, kept so that it can be pushed back.
+struct Token
+{
+    int type = TOKEN_END;
+    double number = 0.0;
+    std::string text;
+};
+
+// The Tokenizer with push-back, so that an exponent, which the Tokenizer
+// splits into a number, the word "e" (or "E") and a signed integer, reads
+// as one value. Files written with %g hold such values.
+class TokenStream
+{
+public:
+    explicit TokenStream(std::istream* in) : tokenizer(in) {}
+
+    Token next();
+    void pushBack(const Token& t) { pending.push_front(t); }
+
+    // A number, with its exponent when one follows. False when the token at
+    // this place is no number (it is used up, as every value place uses one).
+    bool number(double& out);
+
+private:
+    Tokenizer tokenizer;
+    std::deque<Token> pending;
 };
