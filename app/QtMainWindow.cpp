@@ -11,6 +11,8 @@
 #include "QtHistogram.h"
 #include "QtLightEditorDialogue.h"
 #include "QtLightSettingsWidget.h"
+#include "QtMeasuringEditorDialogue.h"
+#include "QtMeasuringWidget.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
@@ -317,6 +319,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
+    measuringEditor = new QtMeasuringEditorDialogue(this, "QtMeasureEditor", false);
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
     view()->renderer.transferEditor = histogramSink.get();
@@ -372,9 +375,18 @@ void QtMainWindow::createConnections()
     QtLightSettingsWidget* light = lightEditor->page;
     QtStereoSettingsWidget* stereo = stereoEditor->page;
     QtGLObjectWindow* ow = objectWindow;
+    QtMeasuringWidget* measure = measuringEditor->page;
     using M = QtMainWindow;
     using V = QtGLWidget;
+    using MW = QtMeasuringWidget;
 
+    wire(this, &M::measure_setscale2_signal, measure, &MW::measure_setscale2_slot, "main measure_setscale2 -> measuring");
+    wire(this, &M::measure_setrescale_signal, measure, &MW::measure_setrescale_slot, "main measure_setrescale -> measuring");
+    wire(this, &M::measure_setspacing_signal, measure, &MW::measure_setspacing_slot, "main measure_setspacing -> measuring");
+    wire(this, &M::measure_setoriginalfn_signal, measure, &MW::measure_setoriginalfn_slot, "main measure_setoriginalfn -> measuring");
+
+    wire(this, &M::currentworkingdir_signal, measure, &MW::measure_setcurrentworkingdir_slot,
+         "main currentworkingdir -> measuring measure_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
          "main currentworkingdir -> histogram hist_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
@@ -405,6 +417,8 @@ void QtMainWindow::createConnections()
     wire(stereo, &ST::stereo_onoff_signal, v, &V::stereo_onoff_slot, "stereo stereo_onoff -> view");
     wire(stereo, &ST::stereo_rendermode_signal, v, &V::stereo_rendermode_slot, "stereo stereo_rendermode -> view");
     wire(stereo, &ST::stereo_seperation_signal, v, &V::stereo_seperation_slot, "stereo stereo_seperation -> view");
+
+    wire(measure, &MW::measure_setscale_signal, this, &M::measure_setscale_slot, "measuring measure_setscale -> main");
 
     using F = QtSliceFrame;
     wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");
@@ -441,6 +455,12 @@ void QtMainWindow::createConnections()
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
     wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
+    wire(v, &V::measure_point_signal, measure, &MW::measure_point_slot, "view measure_point -> measuring");
+    wire(v, &V::measure_editpoint_signal, measure, &MW::measure_editpoint_slot, "view measure_editpoint -> measuring");
+    wire(v, &V::measure_editpoint_select_signal, measure, &MW::measure_editpoint_select_slot,
+         "view measure_editpoint_select -> measuring");
+    wire(v, &V::measure_savecutplane_signal, measure, &MW::measure_savecutplane_slot, "view measure_savecutplane -> measuring");
+    wire(v, &V::measure_close_signal, measure, &MW::measure_close_slot, "view measure_close -> measuring");
     wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
 
     wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");

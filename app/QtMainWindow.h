@@ -32,6 +32,7 @@ class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
 class QtChannelEditorDialogue;
+class QtMeasuringEditorDialogue;
 
 // Default orientation (member viewPreset, settings key "view_default_orientation").
 enum ViewPreset { VIEW_NONE = -1, VIEW_FRONT = 1, VIEW_BACK, VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM };
@@ -71,7 +72,7 @@ public:
     QtLightEditorDialogue* lightEditor = nullptr;
     QtStereoEditorDialogue* stereoEditor = nullptr;
     QDialog* movieEditor = nullptr;
-    QDialog* measuringEditor = nullptr;
+    QtMeasuringEditorDialogue* measuringEditor = nullptr;
     QDialog* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;

@@ -9,6 +9,8 @@
 #include "ModalDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
+#include "QtMeasuringEditorDialogue.h"
+#include "QtMeasuringWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -61,11 +63,13 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::TRANSFER8:
         transferEditor->page->dragndrop_slot(filename);
         break;
-    // Surfaces, clipping planes, measurements and 16-bit transfer functions
-    // have no receiver in this build yet.
+    case FileRoad::MEASURING:
+        measuringEditor->page->dragndrop_slot(filename);
+        break;
+    // Surfaces, clipping planes and 16-bit transfer functions have no
+    // receiver in this build yet.
     case FileRoad::SURFACE:
     case FileRoad::CLIPPING:
-    case FileRoad::MEASURING:
     case FileRoad::TRANSFER16:
     case FileRoad::NONE:
         break;

@@ -10,6 +10,7 @@
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtLightEditorDialogue.h"
+#include "QtMeasuringEditorDialogue.h"
 #include "QtSliceFrame.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtRenderSettingsWidget.h"

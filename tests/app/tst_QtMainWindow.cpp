@@ -6,6 +6,8 @@
 #include "QtGLWidget.h"
 #include "QtHistogram.h"
 #include "QtMainWindow.h"
+#include "QtMeasuringEditorDialogue.h"
+#include "QtMeasuringWidget.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtTransferFunctionEditorDialogue.h"
@@ -256,7 +258,7 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtViewEditor", "QtLightEditor", "QtStereoEditor",
-                                 "QtChannelEditor", "Info"}));
+                                 "QtChannelEditor", "QtMeasureEditor", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
         QVERIFY(!d->isModal());
@@ -275,9 +277,11 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 52);
+    QCOMPARE(w.connectionLog.size(), 63);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
+    QVERIFY(at("main currentworkingdir -> measuring measure_setcurrentworkingdir") <
+            at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
     QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
             at("main currentworkingdir -> view setcurrentworkingdir"));
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
@@ -288,6 +292,8 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
     QCOMPARE(w.view()->currentWorkingDir, QStringLiteral("/data/run/"));
+    QCOMPARE(w.measuringEditor->page->workingDir, QStringLiteral("/data/run/"));
+    QCOMPARE(w.measuringEditor->objectName(), QStringLiteral("QtMeasureEditor"));
 
     // A click in a slice view: the view's slot sets the cursor voxel first,
     // then the main window writes it into the cursor lines.
