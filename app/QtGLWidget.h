@@ -16,7 +16,10 @@
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
-// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_measure.cpp (picking on the planes, the measurement slots).
+#include "MeasurementLists.h"
+#include "PlanePicking.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -177,6 +180,23 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Measuring (QtGLWidget_measure.cpp): recording states, then the drawing
+    // copy of the measuring editor's list.
+    void measure_start_slot();
+    void measure_pause_slot();
+    void measure_edit_slot();
+    void measure_stop_slot();
+    void measure_selected_vertindex_slot(int index);
+    void measure_add_item_slot(const std::vector<Vector>& pnts, int draw_mode);
+    void measure_update_item_slot(int index, const std::vector<Vector>& pnts, int draw_mode);
+    void measure_delete_item_slot(int index);
+    void measure_update_current_slot(int index);
+    void measure_update_current_drawmode_slot(int drawmode);
+    void measure_update_current_verts_slot(const std::vector<Vector>& pnts);
+    void measure_eval_triangles_slot(int index);
+    void measure_evalcurrent_triangles_slot();
+    void measure_clearall_slot();
+
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
     void thresholdmin_slot(int);
@@ -201,6 +221,12 @@ private:
     void lodOnPress(bool withPostprocess);
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // The renderer's measurement containers, bound for the list operations.
+    MeasurementLists measureLists();
+    // The mouse ray through the last frame's pick matrices; false: no ray.
+    bool pickRay(int x, int y, Vector& nearPoint, Vector& farPoint) const;
+    // Nearest hit on the fan of plane only, or of all six planes for -1.
+    PlanePicking::Hit pickCutplanes(int x, int y, int only) const;
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
