@@ -15,8 +15,12 @@
 // This file declares the whole widget. Its sources are split by concern:
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
-// (the picking and clip-plane services the input handlers call),
-// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
+// (the clip-plane slots),
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
+// QtGLWidget_measure.cpp (picking on the planes, the measurement slots).
+#include "MeasurementLists.h"
+#include "PlanePicking.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -88,6 +92,9 @@ public:
     void pick_measure_point(int x, int y, int edit);
     // Index of the selected clip plane (the highest with state 1), or -1.
     int selectedCutplane() const;
+    // The frame (a ClipEdit::FrameKind) in which a render mode draws the
+    // voxels: the crops test the planes there.
+    static int cropFrameKind(int renderMode);
 
 signals:
     void measure_point_signal(Vector);
@@ -111,7 +118,37 @@ signals:
     void save_sectionimage_signal(QString, int, int);
 
 public slots:
-    void cutplane_interact(float dy);
+    // Clip planes (QtGLWidget_clip.cpp): selection, draw modes, channel
+    // flags, slide and tilts of the selected plane, files, and the plane
+    // restored with a measurement. The four marked internal are the view's own.
+    void cutplane_select_slot(int selected); // internal
+    void cutplane_invert_slot(int selected);
+    void cutplane_load_slot(QString fn);
+    void cutplane_save_slot(QString fn);
+    void cutplane_showall_slot(int selected);
+    void cutplane_resetall_slot();
+    void cutplane_resetcurrent_slot();
+    void cutplane_redclip_slot();
+    void cutplane_greenclip_slot();
+    void cutplane_blueclip_slot();
+    void cutplane_isoclip_slot();
+    void cutplane_applyall_drawmode_slot();
+    void cutplane_interact_clicked_slot(int mode);
+    void cutplane_unselect_slot();
+    void cutplane_selected_slot(int index);
+    void cutplane_planeslider_slot(float dist);  // internal
+    void cutplane_planerot1_slot(float ang);     // internal
+    void cutplane_planerot2_slot(float ang);     // internal
+    void cutplane_rendermode_slot(int mode);
+    void cutplane_interact(float dy); // internal
+    void measure_setcutplane_slot(int selected, float translate, float rotang1, float rotang2);
+
+    // Volume edits against the planes (QtGLWidget_crop.cpp): rewrite the
+    // voxels, reload the textures, redraw the view and the slice views.
+    void cutplane_recentre_slot();
+    void cutplane_crop_slot();
+    void cutplane_realign_slot();
+    void cutplane_invcrop_slot();
 
     // Render settings.
     void rendersettings_framebuffer_slot(int n);
@@ -177,6 +214,23 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Measuring (QtGLWidget_measure.cpp): recording states, then the drawing
+    // copy of the measuring editor's list.
+    void measure_start_slot();
+    void measure_pause_slot();
+    void measure_edit_slot();
+    void measure_stop_slot();
+    void measure_selected_vertindex_slot(int index);
+    void measure_add_item_slot(const std::vector<Vector>& pnts, int draw_mode);
+    void measure_update_item_slot(int index, const std::vector<Vector>& pnts, int draw_mode);
+    void measure_delete_item_slot(int index);
+    void measure_update_current_slot(int index);
+    void measure_update_current_drawmode_slot(int drawmode);
+    void measure_update_current_verts_slot(const std::vector<Vector>& pnts);
+    void measure_eval_triangles_slot(int index);
+    void measure_evalcurrent_triangles_slot();
+    void measure_clearall_slot();
+
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
     void thresholdmin_slot(int);
@@ -199,8 +253,19 @@ protected:
 private:
     // The level-of-detail switch of a button press (on) and release (off).
     void lodOnPress(bool withPostprocess);
+    // The tilt of the selected plane shared by the two tilt slots.
+    void tiltSelectedPlane(int axis, float ang);
+    // Crop (inverse: inverse crop) under its progress dialogue, then reload.
+    void cropAgainstPlanes(bool inverse);
+
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // The renderer's measurement containers, bound for the list operations.
+    MeasurementLists measureLists();
+    // The mouse ray through the last frame's pick matrices; false: no ray.
+    bool pickRay(int x, int y, Vector& nearPoint, Vector& farPoint) const;
+    // Nearest hit on the fan of plane only, or of all six planes for -1.
+    PlanePicking::Hit pickCutplanes(int x, int y, int only) const;
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
