@@ -418,7 +418,24 @@ void QtMainWindow::createConnections()
     wire(stereo, &ST::stereo_rendermode_signal, v, &V::stereo_rendermode_slot, "stereo stereo_rendermode -> view");
     wire(stereo, &ST::stereo_seperation_signal, v, &V::stereo_seperation_slot, "stereo stereo_seperation -> view");
 
+    wire(measure, &MW::measure_start_signal, v, &V::measure_start_slot, "measuring measure_start -> view");
+    wire(measure, &MW::measure_stop_signal, v, &V::measure_stop_slot, "measuring measure_stop -> view");
+    wire(measure, &MW::measure_edit_signal, v, &V::measure_edit_slot, "measuring measure_edit -> view");
+    wire(measure, &MW::measure_add_item_signal, v, &V::measure_add_item_slot, "measuring measure_add_item -> view");
+    wire(measure, &MW::measure_update_item_signal, v, &V::measure_update_item_slot, "measuring measure_update_item -> view");
+    wire(measure, &MW::measure_delete_item_signal, v, &V::measure_delete_item_slot, "measuring measure_delete_item -> view");
+    wire(measure, &MW::measure_update_current_signal, v, &V::measure_update_current_slot,
+         "measuring measure_update_current -> view");
+    wire(measure, &MW::measure_update_current_drawmode_signal, v, &V::measure_update_current_drawmode_slot,
+         "measuring measure_update_current_drawmode -> view");
+    wire(measure, &MW::measure_pause_signal, v, &V::measure_pause_slot, "measuring measure_pause -> view");
+    wire(measure, &MW::measure_selected_vertindex_signal, v, &V::measure_selected_vertindex_slot,
+         "measuring measure_selected_vertindex -> view");
+    wire(measure, &MW::measure_update_current_verts_signal, v, &V::measure_update_current_verts_slot,
+         "measuring measure_update_current_verts -> view");
     wire(measure, &MW::measure_setscale_signal, this, &M::measure_setscale_slot, "measuring measure_setscale -> main");
+    wire(measure, &MW::measure_setcutplane_signal, v, &V::measure_setcutplane_slot, "measuring measure_setcutplane -> view");
+    wire(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot, "measuring measure_clearall -> view");
 
     using F = QtSliceFrame;
     wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");

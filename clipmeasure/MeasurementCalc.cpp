@@ -1,6 +1,6 @@
 #include "MeasurementCalc.h"
 
-#include "PCA.h"
+#include "MeasurePolygon.h"
 
 #include <cmath>
 
@@ -57,48 +57,13 @@ float sphereVolume(const std::vector<Vector>& vertices, const Vector& scale)
     return 4.0f / 3.0f * kPi * r * r * r;
 }
 
-int planeOfLeastSpread(const std::vector<Vector>& points, std::vector<Vector>& projected)
-{
-    PCA pca;
-    pca.points = points;
-    pca.compute();
-    pca.project();
-    if (pca.axes.size() < 3 || pca.projected.size() != points.size()) {
-        projected = points;
-        return 2;
-    }
-    projected = pca.projected;
-    for (Vector& p : projected)
-        p.round(4);
-    // The eigenvalues are not sorted; a tie keeps the later axis, so that
-    // points already in a coordinate plane drop their third coordinate.
-    int least = 2;
-    for (int a = 1; a >= 0; --a)
-        if (pca.axes[std::size_t(a)].w < pca.axes[std::size_t(least)].w)
-            least = a;
-    return least;
-}
-
 float polygonArea(const std::vector<Vector>& vertices, const Vector& scale)
 {
-    const std::size_t n = vertices.size();
-    if (n < 3)
-        return 0.0f;
     std::vector<Vector> points;
-    points.reserve(n);
+    points.reserve(vertices.size());
     for (const Vector& v : vertices)
         points.push_back(scaled(v, scale));
-    std::vector<Vector> p;
-    const int drop = planeOfLeastSpread(points, p);
-    const int u = drop == 0 ? 1 : 0;
-    const int w = drop == 2 ? 1 : 2;
-    float sum = 0.0f;
-    for (std::size_t j = 0; j < n; ++j) {
-        Vector prev = p[j == 0 ? n - 1 : j - 1];
-        Vector cur = p[j];
-        sum += prev[u] * cur[w] - cur[u] * prev[w];
-    }
-    return std::fabs(0.5f * sum);
+    return measuredPolygonArea(points);
 }
 
 } // namespace Measure

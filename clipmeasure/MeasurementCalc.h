@@ -38,15 +38,8 @@ float sphereArea(const std::vector<Vector>& vertices, const Vector& scale);
 float sphereVolume(const std::vector<Vector>& vertices, const Vector& scale);
 
 // The shoelace area of the polygon through the scaled vertices in their
-// order, in the plane of their two principal axes of largest spread (the
-// axis of least spread, the normal of a flat polygon, is dropped); 0 with
-// fewer than three vertices.
+// order, in their own plane (the one the view's fill triangles lie in);
+// 0 with fewer than three vertices.
 float polygonArea(const std::vector<Vector>& vertices, const Vector& scale);
-
-// The index (0-2) of the principal axis of least spread of the points, and
-// their coordinates along all three axes relative to the centroid, each
-// rounded to 4 decimals. Without points, or for points that give no axes,
-// the axis is 2 and the coordinates are the points as given.
-int planeOfLeastSpread(const std::vector<Vector>& points, std::vector<Vector>& projected);
 
 } // namespace Measure

@@ -277,7 +277,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 63);
+    QCOMPARE(w.connectionLog.size(), 76);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     QVERIFY(at("main currentworkingdir -> measuring measure_setcurrentworkingdir") <
