@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace M = ImageServerMessages;
 
@@ -85,8 +87,13 @@ const Stream& stream()
     return s;
 }
 
-void counters(benchmark::State& state, double seconds)
+// The quickest run of each benchmark, for the summary after the run.
+std::map<std::string, double> quickest;
+
+void counters(benchmark::State& state, double seconds, const char* name)
 {
+    double& best = quickest.try_emplace(name, seconds).first->second;
+    best = std::min(best, seconds);
     state.counters["slices/s"] = benchmark::Counter(D / seconds);
     state.counters["voxel_MB/s"] = benchmark::Counter(voxelMB / seconds);
     state.counters["wire_MB/s"] = benchmark::Counter(double(stream().bytes.size()) / 1e6 / seconds);
@@ -114,7 +121,7 @@ void BM_ReceiveVolume(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         const double seconds = double(t.nsecsElapsed()) * 1e-9;
         state.SetIterationTime(seconds);
-        counters(state, seconds);
+        counters(state, seconds, "receive (client + store)");
         if (!finished || volume.width != W || fnv(volume.voxels, std::size_t(W) * H * D * 3) != s.checksum)
             state.SkipWithError("the received volume differs from the slices sent");
         server.finish();
@@ -138,7 +145,7 @@ void BM_ProbeLoopbackOnly(benchmark::State& state)
                 received += socket.readAll().size();
         const double seconds = double(t.nsecsElapsed()) * 1e-9;
         state.SetIterationTime(seconds);
-        counters(state, seconds);
+        counters(state, seconds, "probe: loopback only");
         server.finish();
     }
 }
@@ -162,25 +169,17 @@ void BM_ProbeDecodeOnly(benchmark::State& state)
                 break;
         const double seconds = double(t.nsecsElapsed()) * 1e-9;
         state.SetIterationTime(seconds);
-        counters(state, seconds);
+        counters(state, seconds, "probe: decode only");
         if (images != D)
             state.SkipWithError("not every slice decoded");
     }
 }
 
-double minimum(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
-BENCHMARK(BM_ReceiveVolume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("min", minimum);
-BENCHMARK(BM_ProbeLoopbackOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("min", minimum);
-BENCHMARK(BM_ProbeDecodeOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("min", minimum);
+BENCHMARK(BM_ReceiveVolume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ProbeLoopbackOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ProbeDecodeOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -193,5 +192,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\nquickest run of each (%d slices of %dx%d):\n", D, W, H);
+    for (const auto& [name, seconds] : quickest)
+        std::printf("  %-24s %8.1f ms  %7.1f slices/s  %7.1f MB/s of voxels  %7.1f MB/s on the wire\n", name.c_str(),
+                    seconds * 1e3, D / seconds, voxelMB / seconds, double(stream().bytes.size()) / 1e6 / seconds);
     return 0;
 }
