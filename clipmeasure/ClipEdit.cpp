@@ -250,39 +250,45 @@ RecentreResult recentre(VolumeData& v, Progress& progress)
     const int Sx = result.shift[0], Sy = result.shift[1], Sz = result.shift[2];
 
     if (Sx != 0 || Sy != 0 || Sz != 0) {
-        unsigned char* shifted = VolumeData::allocateBuffer(slice * std::size_t(D));
-        if (!shifted) {
-            std::printf("ERROR: no memory for the shifted copy of the volume, nothing moved "
-                        "[recentre(), ClipEdit.cpp]\n");
-            std::fflush(stdout);
-            progress.setValue(2 * D);
-            return result;
-        }
-        // Slice k of the pass is the one a shift in place would visit k-th:
-        // from the far end when the content moves towards higher z.
-        auto target = [&](int k) { return Sz > 0 ? D - 1 - k : k; };
-        // The copied span of a row: targets x0 .. x1 - 1 from x0 - Sx on.
-        const int x0 = std::clamp(Sx, 0, W), x1 = std::clamp(W + Sx, 0, W);
-        const int done = sliceSteps(D, D, true, progress, [&](int k) {
-            const int z = target(k);
-            const int zs = z - Sz;
-            if (zs < 0 || zs >= D)
-                return; // the fresh buffer is empty there
-            for (int y = 0; y < H; ++y) {
-                const int ys = y - Sy;
-                if (ys < 0 || ys >= H || x1 <= x0)
-                    continue;
-                unsigned char* out = shifted + std::size_t(z) * slice + std::size_t(y) * row;
-                const unsigned char* in = voxels + std::size_t(zs) * slice + std::size_t(ys) * row;
-                std::memcpy(out + std::size_t(x0) * 3, in + std::size_t(x0 - Sx) * 3, std::size_t(x1 - x0) * 3);
+        // In place, visiting targets so that every source is read before it
+        // is overwritten: z outermost, from the far end when the content
+        // moves towards higher z, rows likewise for y.
+        unsigned char* const out = v.voxels;
+        const int x0 = std::clamp(Sx, 0, W), x1 = std::clamp(W + Sx, 0, W); // targets with a source in x
+        auto moveRow = [&](int z, int y) {
+            unsigned char* target = out + std::size_t(z) * slice + std::size_t(y) * row;
+            const int zs = z - Sz, ys = y - Sy;
+            if (zs < 0 || zs >= D || ys < 0 || ys >= H || x1 <= x0) {
+                std::memset(target, 0, row); // the source lies outside: empty
+                return;
             }
-        });
-        // Slices the cancelled pass did not reach keep their voxels.
-        Parallel::forEach(done, D, [&](std::int64_t k) {
-            const int z = target(int(k));
-            std::memcpy(shifted + std::size_t(z) * slice, voxels + std::size_t(z) * slice, slice);
-        });
-        v.replaceVoxels(shifted);
+            const unsigned char* source = out + std::size_t(zs) * slice + std::size_t(ys) * row;
+            std::memmove(target + std::size_t(x0) * 3, source + std::size_t(x0 - Sx) * 3, std::size_t(x1 - x0) * 3);
+            std::memset(target, 0, std::size_t(x0) * 3);
+            std::memset(target + std::size_t(x1) * 3, 0, std::size_t(W - x1) * 3);
+        };
+        auto slab = [&](int k) { return Sz > 0 ? D - 1 - k : k; };
+        if (Sz == 0) {
+            // Every slice is its own source: slices in parallel, rows in order.
+            sliceSteps(D, D, true, progress, [&](int k) {
+                const int z = slab(k);
+                for (int j = 0; j < H; ++j)
+                    moveRow(z, Sy > 0 ? H - 1 - j : j);
+            });
+        } else {
+            // The sources lie in slices not yet visited: slices in order,
+            // the rows of one slice in parallel.
+            for (int k = 0; k < D; ++k) {
+                progress.setValue(D + k);
+                if (progress.wasCanceled())
+                    break;
+                const int z = slab(k);
+                Parallel::forRange(0, H, 8, [&](std::int64_t b, std::int64_t e) {
+                    for (std::int64_t y = b; y < e; ++y)
+                        moveRow(z, int(y));
+                });
+            }
+        }
     }
     result.shifted = true;
     border.clear_border(1);
