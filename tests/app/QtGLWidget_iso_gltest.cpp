@@ -191,6 +191,9 @@ TEST_F(IsoSlots, SaveAndLoadGoThroughTheFilesWithUniqueNames)
 
 TEST_F(IsoSlots, CropAgainstABallKeepsExactlyTheInside)
 {
+    // A cube of voxels: at quality 100 every grid corner is one voxel at
+    // its own place (thinner axes repeat voxels over several corners).
+    ball(36, 36, 36, 11.0);
     newSurface("Ball", 0);
     rec.reset();
     const VolumeData& v = view->volumeData;
