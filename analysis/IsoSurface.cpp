@@ -105,13 +105,8 @@ int IsoSurface::Field::voxelAt(int axis, double u) const
     return v >= double(dims[axis] - 1) ? dims[axis] - 1 : int(v);
 }
 
-float IsoSurface::Field::voxelValue(int c, int r, int s) const
+float IsoSurface::Field::smoothedValue(int c, int r, int s) const
 {
-    if (mode == 0) {
-        const unsigned char* p = data + ((std::size_t(s) * height + r) * width + c) * 3;
-        const int sum = weights[0] * lut[p[0] * 3] + weights[1] * lut[p[1] * 3 + 1] + weights[2] * lut[p[2] * 3 + 2];
-        return float(sum) / weightSum;
-    }
     double sr = 0.0, sg = 0.0, sb = 0.0;
     for (int ds = -radius; ds <= radius; ++ds) {
         const int ss = std::clamp(s + ds, 0, depth - 1);

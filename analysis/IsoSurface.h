@@ -22,6 +22,7 @@
 #include "Vector.h"
 #include "VolumeData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Progress;
@@ -79,7 +80,15 @@ public:
         // floor(u * dimension / gridN), clamped into the volume.
         int voxelAt(int axis, double u) const;
         // The sample of voxel (column, row, slice).
-        float voxelValue(int c, int r, int s) const;
+        float voxelValue(int c, int r, int s) const
+        {
+            if (mode != 0)
+                return smoothedValue(c, r, s);
+            const unsigned char* p = data + ((std::size_t(s) * height + r) * width + c) * 3;
+            const int sum =
+                weights[0] * lut[p[0] * 3] + weights[1] * lut[p[1] * 3 + 1] + weights[2] * lut[p[2] * 3 + 2];
+            return float(sum) / weightSum;
+        }
         float gridValue(int i, int k, int l) const;
         // Grid coordinate j in the mesh's stored units: j * cellSize * maxRes
         // minus half of maxRes.
@@ -96,6 +105,8 @@ public:
         int dims[3]; // width, depth, height: the volume along the grid axes
 
     private:
+        float smoothedValue(int c, int r, int s) const;
+
         const unsigned char* data;
         int width, height, depth;
         int weights[3];
