@@ -18,7 +18,9 @@
 // (the clip-plane slots),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
 // QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
 // QtGLWidget_measure.cpp (picking on the planes, the measurement slots).
+#include "IsoSurface.h"
 #include "MeasurementLists.h"
 #include "PlanePicking.h"
 #include "RendererCalls.h"
@@ -56,6 +58,7 @@ public:
     VolumeData volumeData;
     VolumeRenderer renderer;
     VOLIO volio;
+    IsoSurface isoSurface;
     int redrawFlag;
     int mouseMode;
     float mouseWheelSensitivity;
@@ -214,6 +217,19 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
+    // (red, green, blue); the get slot writes its outputs during the call.
+    void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
+                             int clpstate);
+    void isosurface_get_slot(QString name, int* quality, int* value, int* smooth, Vector* col, int* nv, int* nf,
+                             int* clpstate);
+    void isosurface_del_slot(QString name);
+    void isosurface_update_slot(QString oldname, QString name, int quality, int value, int smooth, Vector col,
+                                bool* channels, int clpst);
+    void isosurface_load_slot(QString fn);
+    void isosurface_save_slot();
+    void isosurface_crop_slot(int selected);
+
     // Measuring (QtGLWidget_measure.cpp): recording states, then the drawing
     // copy of the measuring editor's list.
     void measure_start_slot();
@@ -266,6 +282,9 @@ private:
     bool pickRay(int x, int y, Vector& nearPoint, Vector& farPoint) const;
     // Nearest hit on the fan of plane only, or of all six planes for -1.
     PlanePicking::Hit pickCutplanes(int x, int y, int only) const;
+    // Runs the extractor into mesh (the driver the smoothing level picks)
+    // and scales the result to the volume's proportions.
+    void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
