@@ -205,12 +205,13 @@ RecentreResult recentre(VolumeData& v, Progress& progress)
         Sums s;
         for (int y = 0; y < H; ++y) {
             const unsigned char* p = voxels + std::size_t(z) * slice + std::size_t(y) * row;
+            // Without branches: content is often speckled.
             std::int64_t n = 0, sx = 0;
-            for (int x = 0; x < W; ++x, p += 3)
-                if ((p[0] | p[1] | p[2]) != 0) {
-                    ++n;
-                    sx += x;
-                }
+            for (int x = 0; x < W; ++x, p += 3) {
+                const std::int64_t filled = (p[0] | p[1] | p[2]) != 0;
+                n += filled;
+                sx += x & -filled;
+            }
             s.n += n;
             s.x += sx;
             s.y += n * y;
@@ -317,12 +318,12 @@ bool realign(VolumeData& v, Progress& progress)
             const unsigned char* p = voxels + std::size_t(z) * slice + std::size_t(y) * row;
             std::int64_t n = 0, sx = 0;
             __int128 sxx = 0;
-            for (int x = 0; x < W; ++x, p += 3)
-                if ((p[0] | p[1] | p[2]) != 0) {
-                    ++n;
-                    sx += x;
-                    sxx += std::int64_t(x) * x;
-                }
+            for (int x = 0; x < W; ++x, p += 3) {
+                const std::int64_t filled = (p[0] | p[1] | p[2]) != 0;
+                n += filled;
+                sx += x & -filled;
+                sxx += (std::int64_t(x) * x) & -filled;
+            }
             m.n += n;
             m.x += sx;
             m.y += n * y;
