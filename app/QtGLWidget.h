@@ -123,7 +123,7 @@ signals:
 public slots:
     // Clip planes (QtGLWidget_clip.cpp): selection, draw modes, channel
     // flags, slide and tilts of the selected plane, files, and the plane
-    // restored with a measurement. The four marked internal are the view's own.
+    // restored with a measurement. Those marked internal are the view's own.
     void cutplane_select_slot(int selected); // internal
     void cutplane_invert_slot(int selected);
     void cutplane_load_slot(QString fn);
