@@ -16,7 +16,8 @@
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
-// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_movie.cpp (the movie slots).
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -88,6 +89,10 @@ public:
     void pick_measure_point(int x, int y, int edit);
     // Index of the selected clip plane (the highest with state 1), or -1.
     int selectedCutplane() const;
+
+    // Set by the slice views' save_sectionimage_slot: 1 when the section
+    // image was saved, 0 when not; -1 before (nothing answered).
+    int sectionImageSaved = -1;
 
 signals:
     void measure_point_signal(Vector);
@@ -176,6 +181,19 @@ public slots:
                                const std::vector<Vector>& opa);
 
     void setcurrentworkingdir_slot(QString dir);
+
+    // Movies (QtGLWidget_movie.cpp): numbered PNG frames in dn, under a
+    // progress dialogue with parent as its parent; each returns when the
+    // movie has ended or was cancelled.
+    void movie_orthosectmovie_slot(QWidget* parent, int sampling, int preview, QString dn);
+    void movie_rotmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                             float ang);
+    void movie_crossfademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                                   float ang, int ch1, int ch2, int ch3);
+    void movie_fademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int ch1, int ch2, int ch3);
+    void movie_clipmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int clipmode, int clipafterrot);
 
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
