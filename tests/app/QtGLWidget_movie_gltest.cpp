@@ -127,20 +127,24 @@ TEST_F(Movie, ATimedCancelKeepsTheFramesWrittenAndTurnsTheViewBack)
     float before[16];
     std::copy(view->renderer.trackball.transform, view->renderer.trackball.transform + 16, before);
     bool busyDuring = false;
+    // Cancels from the dialogue once a few frames are on disk, however
+    // slowly a busy machine renders them.
     QTimer cancel;
-    cancel.setSingleShot(true);
     QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (frameFiles(dir.path()).size() < 3)
+            return;
         busyDuring = QtMainWindow::busy();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QProgressDialog*>(w))
                 d->cancel();
+        cancel.stop();
     });
-    cancel.start(400);
+    cancel.start(20);
     view->movie_rotmovie_slot(nullptr, 1, 0, dir.path(), 0, 1, 0, 3600.0f);
     Feedback::install(previous);
 
     const QStringList files = frameFiles(dir.path());
-    ASSERT_FALSE(files.isEmpty());
+    ASSERT_GE(files.size(), 3);
     EXPECT_LT(files.size(), 3601) << "the cancel came too late to test anything";
     for (int k = 0; k < files.size(); ++k)
         EXPECT_EQ(files[k], QString::number(100000 + k) + QStringLiteral(".png"));
