@@ -17,7 +17,12 @@
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+<<<<<<< HEAD
 // QtGLWidget_movie.cpp (the movie slots).
+=======
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop).
+#include "IsoSurface.h"
+>>>>>>> main
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -53,6 +58,7 @@ public:
     VolumeData volumeData;
     VolumeRenderer renderer;
     VOLIO volio;
+    IsoSurface isoSurface;
     int redrawFlag;
     int mouseMode;
     float mouseWheelSensitivity;
@@ -182,6 +188,7 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+<<<<<<< HEAD
     // Movies (QtGLWidget_movie.cpp): numbered PNG frames in dn, under a
     // progress dialogue with parent as its parent; each returns when the
     // movie has ended or was cancelled.
@@ -194,6 +201,20 @@ public slots:
                               float ang, int ch1, int ch2, int ch3);
     void movie_clipmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
                               float ang, int clipmode, int clipafterrot);
+=======
+    // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
+    // (red, green, blue); the get slot writes its outputs during the call.
+    void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
+                             int clpstate);
+    void isosurface_get_slot(QString name, int* quality, int* value, int* smooth, Vector* col, int* nv, int* nf,
+                             int* clpstate);
+    void isosurface_del_slot(QString name);
+    void isosurface_update_slot(QString oldname, QString name, int quality, int value, int smooth, Vector col,
+                                bool* channels, int clpst);
+    void isosurface_load_slot(QString fn);
+    void isosurface_save_slot();
+    void isosurface_crop_slot(int selected);
+>>>>>>> main
 
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
@@ -219,6 +240,9 @@ private:
     void lodOnPress(bool withPostprocess);
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // Runs the extractor into mesh (the driver the smoothing level picks)
+    // and scales the result to the volume's proportions.
+    void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
