@@ -17,12 +17,9 @@
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
-<<<<<<< HEAD
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
 // QtGLWidget_movie.cpp (the movie slots).
-=======
-// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop).
 #include "IsoSurface.h"
->>>>>>> main
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -188,7 +185,6 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
-<<<<<<< HEAD
     // Movies (QtGLWidget_movie.cpp): numbered PNG frames in dn, under a
     // progress dialogue with parent as its parent; each returns when the
     // movie has ended or was cancelled.
@@ -201,7 +197,7 @@ public slots:
                               float ang, int ch1, int ch2, int ch3);
     void movie_clipmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
                               float ang, int clipmode, int clipafterrot);
-=======
+
     // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
     // (red, green, blue); the get slot writes its outputs during the call.
     void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
@@ -214,7 +210,6 @@ public slots:
     void isosurface_load_slot(QString fn);
     void isosurface_save_slot();
     void isosurface_crop_slot(int selected);
->>>>>>> main
 
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
