@@ -19,7 +19,8 @@
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
 // QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
 // QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
-// QtGLWidget_measure.cpp (picking on the planes, the measurement slots).
+// QtGLWidget_measure.cpp (picking on the planes, the measurement slots),
+// QtGLWidget_movie.cpp (the movie slots).
 #include "IsoSurface.h"
 #include "MeasurementLists.h"
 #include "PlanePicking.h"
@@ -98,6 +99,10 @@ public:
     // The frame (a ClipEdit::FrameKind) in which a render mode draws the
     // voxels: the crops test the planes there.
     static int cropFrameKind(int renderMode);
+
+    // Set by the slice views' save_sectionimage_slot: 1 when the section
+    // image was saved, 0 when not; -1 before (nothing answered).
+    int sectionImageSaved = -1;
 
 signals:
     void measure_point_signal(Vector);
@@ -216,6 +221,19 @@ public slots:
                                const std::vector<Vector>& opa);
 
     void setcurrentworkingdir_slot(QString dir);
+
+    // Movies (QtGLWidget_movie.cpp): numbered PNG frames in dn, under a
+    // progress dialogue with parent as its parent; each returns when the
+    // movie has ended or was cancelled.
+    void movie_orthosectmovie_slot(QWidget* parent, int sampling, int preview, QString dn);
+    void movie_rotmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                             float ang);
+    void movie_crossfademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                                   float ang, int ch1, int ch2, int ch3);
+    void movie_fademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int ch1, int ch2, int ch3);
+    void movie_clipmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int clipmode, int clipafterrot);
 
     // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
     // (red, green, blue); the get slot writes its outputs during the call.
