@@ -16,7 +16,8 @@
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
-// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_filters.cpp (filters and the cell analysis).
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -177,6 +178,14 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Filters and the cell analysis (QtGLWidget_filters.cpp): rewrite the
+    // voxels, then reload the textures and rebuild the slice views. The
+    // channel list of filter_slot is not read.
+    void filter_slot(int filter_type, int size, double sigma, int dim, const std::vector<bool>& channels);
+    void filter_event();
+    void vertfinder_event();
+    void label_event();
+
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
     void thresholdmin_slot(int);
@@ -201,6 +210,8 @@ private:
     void lodOnPress(bool withPostprocess);
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // After a filter: texture reload, slice views, redraw.
+    void afterVoxelEdit();
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
