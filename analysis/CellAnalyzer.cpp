@@ -337,7 +337,7 @@ bool CellAnalyzer::labelClasses(const std::vector<unsigned char>& classes)
         std::uint64_t key; // position in scan order
     };
     const int pieces = (d + slab - 1) / slab;
-    std::vector<std::vector<Run>> runs(std::size_t(pieces));
+    std::vector<std::vector<Run>> runs(static_cast<std::size_t>(pieces));
     Parallel::forRange(0, d, slab, [&](std::int64_t z0, std::int64_t z1) {
         std::vector<Run>& out = runs[std::size_t(z0 / slab)];
         for (int z = int(z0); z < int(z1); ++z)
@@ -455,7 +455,7 @@ void CellAnalyzer::regionThreshold()
     std::printf("Evaluating PCA data...\n");
 
     // Each kept cell's voxels in scan order, the order its points are added.
-    std::vector<std::vector<std::uint32_t>> cells(std::size_t(kept));
+    std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(kept));
     if (kept > 0 && std::int64_t(labels.size()) == count) {
         const auto pieces = scanOrder(width, height, depth, [&](std::size_t i) {
             const int k = keptOf[lab[i]];

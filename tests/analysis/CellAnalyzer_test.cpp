@@ -268,7 +268,7 @@ TEST(CellAnalyzer, CellsTwoVoxelsApartAreNeighboursAndFiftyOneApartAreNot)
     for (const Row row : {Row{2, true}, Row{51, false}}) {
         const int w = 20 + row.gap + 2;
         VolumeData v;
-        classVolume(v, w, 12, 12, [&](int x, int y, int z) {
+        classVolume(v, w, 30, 30, [&](int x, int y, int z) {
             const bool inYZ = y >= 1 && y < 11 && z >= 1 && z < 11;
             const bool first = x >= 1 && x < 11;
             const bool second = x >= 11 + row.gap && x < 21 + row.gap;

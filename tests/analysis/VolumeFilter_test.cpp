@@ -367,8 +367,8 @@ TEST(VolumeFilter, InteriorMedianLeavesFacesAndGreenAndBlue)
     const Box in = snapshot(v);
     Bytes out;
     const std::string printed = printedBy([&] { out = filtered(in, [](VolumeFilter& f) { f.medianInterior(1); }); });
-    EXPECT_NE(printed.find("\r\r Progress = 25.00"), std::string::npos);
-    EXPECT_NE(printed.find("\r\r Progress = 75.00"), std::string::npos);
+    EXPECT_NE(printed.find("\r\r Progress = 50.00"), std::string::npos);
+    EXPECT_NE(printed.find("\r\r Progress = 100.00"), std::string::npos);
     Bytes want = in.v;
     for (int z = 1; z < 4; ++z)
         for (int y = 1; y < 5; ++y)

@@ -56,10 +56,11 @@ protected:
         const VolumeData& v = view->volumeData;
         return std::vector<unsigned char>(v.voxels, v.voxels + std::size_t(v.width) * v.height * v.depth * 3);
     }
-    // Two 10^3 boxes of red 200 in red 50, gap voxels apart along x.
+    // Two 10^3 boxes of red 200 in red 50, gap voxels apart along x; the
+    // background is more than an eighth of the volume.
     void twoCells(int gap)
     {
-        fillVolume(view->volumeData, 22 + gap, 12, 12, false, [gap](int x, int y, int z) {
+        fillVolume(view->volumeData, 22 + gap, 30, 30, false, [gap](int x, int y, int z) {
             const bool inYZ = y >= 1 && y < 11 && z >= 1 && z < 11;
             const bool cell = (x >= 1 && x < 11) || (x >= 11 + gap && x < 21 + gap);
             return Rgb{static_cast<unsigned char>(inYZ && cell ? 200 : 50), 0, 0};
