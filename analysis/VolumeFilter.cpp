@@ -20,20 +20,14 @@ inline int clampi(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// floor(t) kept to a byte (not a number, from a table without usable
-// weights, gives 0).
-inline unsigned char floorToByte(double t)
+// Nearest integer, halves upward, kept to a byte (not a number, from a
+// table without usable weights, gives 0).
+inline unsigned char roundToByte(double s)
 {
-    const double f = std::floor(t);
+    const double f = std::floor(s + 0.5);
     if (!(f > 0.0))
         return 0;
     return f >= 255.0 ? 255 : static_cast<unsigned char>(int(f));
-}
-
-// Nearest integer, halves upward.
-inline unsigned char roundToByte(double s)
-{
-    return floorToByte(s + 0.5);
 }
 
 // The red bytes of a volume with pad copies of the nearest face voxel on each
@@ -174,8 +168,8 @@ void VolumeFilter::mean(int radius, int mode)
             // Sums along z, then along x, then along y: exact integers.
             for (int dz = 0; dz < (vol ? span : 1); ++dz)
                 for (int py = 0; py < P.H; ++py) {
-                    const unsigned char* in = P.row(z + dz, py);
-                    std::uint32_t* c = s.columns.data() + std::size_t(py) * P.W;
+                    const unsigned char* __restrict in = P.row(z + dz, py);
+                    std::uint32_t* __restrict c = s.columns.data() + std::size_t(py) * P.W;
                     for (int px = 0; px < P.W; ++px)
                         c[px] += in[px];
                 }
@@ -353,51 +347,75 @@ void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
         label, d, 0, d,
         [&](int z) {
             Scratch& s = scratch.local();
-            s.a.assign(sliceValues, 0.0);
-            s.b.assign(sliceValues, 0.0);
+            s.a.resize(sliceValues);
+            s.b.resize(sliceValues);
             s.row.resize(rowValues);
-            if (vol) {
-                for (int dz = -half; dz <= half; ++dz) {
-                    const double wz = g[std::size_t(dz + half)];
-                    const unsigned char* src = in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues;
+            // Each pass starts from its first tap (0 + x is x) and adds the
+            // others in offset order.
+            for (int dz = vol ? -half : 0; dz <= (vol ? half : 0); ++dz) {
+                const double wz = vol ? g[std::size_t(dz + half)] : 1.0;
+                const unsigned char* __restrict src = in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues;
+                double* __restrict a = s.a.data();
+                if (dz == (vol ? -half : 0))
                     for (std::size_t i = 0; i < sliceValues; ++i)
-                        s.a[i] += wz * double(src[i]);
-                }
-            } else {
-                const unsigned char* src = in + std::size_t(z) * sliceValues;
-                for (std::size_t i = 0; i < sliceValues; ++i)
-                    s.a[i] = double(src[i]);
+                        a[i] = wz * double(src[i]);
+                else
+                    for (std::size_t i = 0; i < sliceValues; ++i)
+                        a[i] += wz * double(src[i]);
             }
             for (int y = 0; y < h; ++y) {
-                double* out = s.b.data() + std::size_t(y) * rowValues;
+                double* __restrict out = s.b.data() + std::size_t(y) * rowValues;
                 for (int dy = -half; dy <= half; ++dy) {
                     const double wy = g[std::size_t(dy + half)];
-                    const double* src = s.a.data() + std::size_t(clampi(y + dy, 0, h - 1)) * rowValues;
-                    for (std::size_t i = 0; i < rowValues; ++i)
-                        out[i] += wy * src[i];
+                    const double* __restrict src = s.a.data() + std::size_t(clampi(y + dy, 0, h - 1)) * rowValues;
+                    if (dy == -half)
+                        for (std::size_t i = 0; i < rowValues; ++i)
+                            out[i] = wy * src[i];
+                    else
+                        for (std::size_t i = 0; i < rowValues; ++i)
+                            out[i] += wy * src[i];
                 }
             }
+            // Columns whose window stays inside the row need no clamp.
+            const int inner0 = std::min(w, half), inner1 = std::max(inner0, w - half);
             for (int y = 0; y < h; ++y) {
                 const double* src = s.b.data() + std::size_t(y) * rowValues;
-                std::fill(s.row.begin(), s.row.end(), 0.0);
+                double* q = s.row.data();
                 for (int dx = -half; dx <= half; ++dx) {
                     const double wx = g[std::size_t(dx + half)];
-                    for (int x = 0; x < w; ++x) {
+                    const bool first = dx == -half;
+                    auto clamped = [&](int x) {
                         const double* p = src + 3 * clampi(x + dx, 0, w - 1);
-                        double* q = s.row.data() + 3 * x;
-                        q[0] += wx * p[0];
-                        q[1] += wx * p[1];
-                        q[2] += wx * p[2];
-                    }
+                        for (int c = 0; c < 3; ++c)
+                            q[3 * x + c] = first ? wx * p[c] : q[3 * x + c] + wx * p[c];
+                    };
+                    for (int x = 0; x < inner0; ++x)
+                        clamped(x);
+                    const double* __restrict p = src + 3 * dx;
+                    double* __restrict qi = q;
+                    if (first)
+                        for (int i = 3 * inner0; i < 3 * inner1; ++i)
+                            qi[i] = wx * p[i];
+                    else
+                        for (int i = 3 * inner0; i < 3 * inner1; ++i)
+                            qi[i] += wx * p[i];
+                    for (int x = inner1; x < w; ++x)
+                        clamped(x);
                 }
                 unsigned char* out = voxels + std::size_t(z) * sliceValues + std::size_t(y) * rowValues;
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        const double t = s.row[std::size_t(3 * x + c)] + 0.5;
-                        const double f = t - std::floor(t);
-                        out[3 * x + c] = (f >= margin && f <= 1.0 - margin) ? floorToByte(t)
-                                                                             : roundToByte(direct(x, y, z, c));
+                for (int i = 0; i < 3 * w; ++i) {
+                    // The sums are at least 0; t - int(t) is exact below 256.
+                    const double t = q[i] + 0.5;
+                    if (t >= 0.0 && t < 256.0) {
+                        const int k = int(t);
+                        const double f = t - double(k);
+                        if (f >= margin && f <= 1.0 - margin) {
+                            out[i] = static_cast<unsigned char>(k > 255 ? 255 : k);
+                            continue;
+                        }
                     }
+                    out[i] = roundToByte(direct(i / 3, y, z, i % 3));
+                }
             }
         },
         [](int) {});
