@@ -125,6 +125,22 @@ bool CellAnalyzer::ColourSequence::next(Vector& colour)
     }
 }
 
+bool LabelBuffer::allocate(std::size_t n)
+{
+    release();
+    values = reinterpret_cast<std::uint32_t*>(VolumeData::allocateBuffer(n * sizeof(std::uint32_t)));
+    count = values ? n : 0;
+    return values != nullptr;
+}
+
+void LabelBuffer::release()
+{
+    if (values)
+        VolumeData::releaseBuffer(values);
+    values = nullptr;
+    count = 0;
+}
+
 CellAnalyzer::~CellAnalyzer() = default;
 
 void CellAnalyzer::allocateVisited(int w, int h, int d)
@@ -223,7 +239,11 @@ bool CellAnalyzer::labelRegions(int mode)
     regionCount = 0;
     colours.clear();
     allocateVisited(volume->width, volume->height, volume->depth);
-    labels.assign(visited.size(), kNone);
+    if (!labels.allocate(visited.size())) {
+        error = QStringLiteral("not enough memory for the region labels");
+        return false;
+    }
+    std::fill(labels.data(), labels.data() + labels.size(), kNone);
     regionSizes.clear();
     error.clear();
     ColourSequence sequence;
@@ -285,7 +305,7 @@ bool CellAnalyzer::labelClasses(const std::vector<unsigned char>& classes)
     regionCount = 0;
     colours.clear();
     regionSizes.clear();
-    labels.clear();
+    labels.release();
     error.clear();
     allocateVisited(volume->width, volume->height, volume->depth);
     const int w = width, h = height, d = depth;
@@ -294,7 +314,14 @@ bool CellAnalyzer::labelClasses(const std::vector<unsigned char>& classes)
     const unsigned char* cls = classes.data();
 
     // Union-find in slabs of slices, then across the slab faces.
-    std::vector<std::uint32_t> parentStore(count);
+    LabelBuffer parentStore;
+    if (!parentStore.allocate(count) || !labels.allocate(count)) {
+        error = QStringLiteral("not enough memory to label %1 voxels").arg(qulonglong(count));
+        std::printf("ERROR: %s [labelRegions(), CellAnalyzer.cpp]\n", qPrintable(error));
+        std::fflush(stdout);
+        labels.release();
+        return false;
+    }
     std::uint32_t* parent = parentStore.data();
     const int slab = 8;
     Parallel::forRange(0, d, slab, [&](std::int64_t z0, std::int64_t z1) {
@@ -352,7 +379,6 @@ bool CellAnalyzer::labelClasses(const std::vector<unsigned char>& classes)
                 }
             }
     });
-    labels.resize(count);
     std::uint32_t* lab = labels.data();
     Parallel::forRange(0, std::int64_t(count), 1 << 20, [&](std::int64_t b, std::int64_t e) {
         std::fill(lab + b, lab + e, kNone);
@@ -368,8 +394,7 @@ bool CellAnalyzer::labelClasses(const std::vector<unsigned char>& classes)
                     error = QStringLiteral("more than %1 regions: the region colours have run out").arg(maxRegions);
                     std::printf("ERROR: %s, nothing labelled [labelRegions(), CellAnalyzer.cpp]\n", qPrintable(error));
                     std::fflush(stdout);
-                    labels.clear();
-                    labels.shrink_to_fit();
+                    labels.release();
                     return false;
                 }
                 id = std::uint32_t(roots.size());

@@ -29,6 +29,29 @@ enum SimilarityMode {
 
 using BitMatrix = std::vector<std::vector<bool>>;
 
+// One 4-byte value per voxel in a buffer of the volume allocator: huge
+// pages, so the first writes do not fault in every 4 KiB page.
+class LabelBuffer
+{
+public:
+    LabelBuffer() = default;
+    ~LabelBuffer() { release(); }
+    LabelBuffer(const LabelBuffer&) = delete;
+    LabelBuffer& operator=(const LabelBuffer&) = delete;
+    // count zeroed values; false (and empty) when the memory is not there.
+    bool allocate(std::size_t count);
+    void release();
+    std::uint32_t* data() { return values; }
+    const std::uint32_t* data() const { return values; }
+    std::size_t size() const { return count; }
+    std::uint32_t& operator[](std::size_t i) { return values[i]; }
+    std::uint32_t operator[](std::size_t i) const { return values[i]; }
+
+private:
+    std::uint32_t* values = nullptr;
+    std::size_t count = 0;
+};
+
 class CellAnalyzer
 {
 public:
@@ -51,7 +74,7 @@ public:
     float coordScale[3] = {1.0f, 1.0f, 1.0f};
     // Region of every voxel (voxel-number order) and the voxels of each
     // region, from labelRegions.
-    std::vector<std::uint32_t> labels;
+    LabelBuffer labels;
     std::vector<std::int64_t> regionSizes;
     std::vector<Vector> colours;
     int regionCount = 0;
