@@ -93,6 +93,32 @@ void medianRow(const unsigned char* const* rows, int nrows, int span, int count,
     }
 }
 
+// out[i] := w * in[i] (first) or out[i] += w * in[i]: one tap of a
+// separable pass. Built for AVX2 as well, picked at run time; the same
+// multiplies and adds, so the same bits.
+__attribute__((target_clones("avx2", "default"))) void tap(double* __restrict out, const double* __restrict in,
+                                                          std::size_t n, double w, bool first)
+{
+    if (first)
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = w * in[i];
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] += w * in[i];
+}
+
+__attribute__((target_clones("avx2", "default"))) void tapBytes(double* __restrict out,
+                                                               const unsigned char* __restrict in, std::size_t n,
+                                                               double w, bool first)
+{
+    if (first)
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = w * double(in[i]);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] += w * double(in[i]);
+}
+
 } // namespace
 
 Sobel3D::Sobel3D()
@@ -354,27 +380,14 @@ void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
             // others in offset order.
             for (int dz = vol ? -half : 0; dz <= (vol ? half : 0); ++dz) {
                 const double wz = vol ? g[std::size_t(dz + half)] : 1.0;
-                const unsigned char* __restrict src = in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues;
-                double* __restrict a = s.a.data();
-                if (dz == (vol ? -half : 0))
-                    for (std::size_t i = 0; i < sliceValues; ++i)
-                        a[i] = wz * double(src[i]);
-                else
-                    for (std::size_t i = 0; i < sliceValues; ++i)
-                        a[i] += wz * double(src[i]);
+                tapBytes(s.a.data(), in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues, sliceValues, wz,
+                         dz == (vol ? -half : 0));
             }
             for (int y = 0; y < h; ++y) {
-                double* __restrict out = s.b.data() + std::size_t(y) * rowValues;
-                for (int dy = -half; dy <= half; ++dy) {
-                    const double wy = g[std::size_t(dy + half)];
-                    const double* __restrict src = s.a.data() + std::size_t(clampi(y + dy, 0, h - 1)) * rowValues;
-                    if (dy == -half)
-                        for (std::size_t i = 0; i < rowValues; ++i)
-                            out[i] = wy * src[i];
-                    else
-                        for (std::size_t i = 0; i < rowValues; ++i)
-                            out[i] += wy * src[i];
-                }
+                double* out = s.b.data() + std::size_t(y) * rowValues;
+                for (int dy = -half; dy <= half; ++dy)
+                    tap(out, s.a.data() + std::size_t(clampi(y + dy, 0, h - 1)) * rowValues, rowValues,
+                        g[std::size_t(dy + half)], dy == -half);
             }
             // Columns whose window stays inside the row need no clamp.
             const int inner0 = std::min(w, half), inner1 = std::max(inner0, w - half);
@@ -391,14 +404,7 @@ void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
                     };
                     for (int x = 0; x < inner0; ++x)
                         clamped(x);
-                    const double* __restrict p = src + 3 * dx;
-                    double* __restrict qi = q;
-                    if (first)
-                        for (int i = 3 * inner0; i < 3 * inner1; ++i)
-                            qi[i] = wx * p[i];
-                    else
-                        for (int i = 3 * inner0; i < 3 * inner1; ++i)
-                            qi[i] += wx * p[i];
+                    tap(q + 3 * inner0, src + 3 * (inner0 + dx), std::size_t(3 * (inner1 - inner0)), wx, first);
                     for (int x = inner1; x < w; ++x)
                         clamped(x);
                 }
