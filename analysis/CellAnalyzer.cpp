@@ -125,22 +125,6 @@ bool CellAnalyzer::ColourSequence::next(Vector& colour)
     }
 }
 
-bool LabelBuffer::allocate(std::size_t n)
-{
-    release();
-    values = reinterpret_cast<std::uint32_t*>(VolumeData::allocateBuffer(n * sizeof(std::uint32_t)));
-    count = values ? n : 0;
-    return values != nullptr;
-}
-
-void LabelBuffer::release()
-{
-    if (values)
-        VolumeData::releaseBuffer(values);
-    values = nullptr;
-    count = 0;
-}
-
 CellAnalyzer::~CellAnalyzer() = default;
 
 void CellAnalyzer::allocateVisited(int w, int h, int d)

@@ -13,6 +13,7 @@
 // their voxels in scan order; the neighbour flood is serial, because its
 // result depends on its order, and tests each voxel's 26 neighbours at most
 // once. Results do not depend on the thread count.
+#include "AnalysisBuffer.h"
 #include "Vector.h"
 
 #include <QString>
@@ -29,28 +30,7 @@ enum SimilarityMode {
 
 using BitMatrix = std::vector<std::vector<bool>>;
 
-// One 4-byte value per voxel in a buffer of the volume allocator: huge
-// pages, so the first writes do not fault in every 4 KiB page.
-class LabelBuffer
-{
-public:
-    LabelBuffer() = default;
-    ~LabelBuffer() { release(); }
-    LabelBuffer(const LabelBuffer&) = delete;
-    LabelBuffer& operator=(const LabelBuffer&) = delete;
-    // count zeroed values; false (and empty) when the memory is not there.
-    bool allocate(std::size_t count);
-    void release();
-    std::uint32_t* data() { return values; }
-    const std::uint32_t* data() const { return values; }
-    std::size_t size() const { return count; }
-    std::uint32_t& operator[](std::size_t i) { return values[i]; }
-    std::uint32_t operator[](std::size_t i) const { return values[i]; }
-
-private:
-    std::uint32_t* values = nullptr;
-    std::size_t count = 0;
-};
+using LabelBuffer = AnalysisBuffer<std::uint32_t>;
 
 class CellAnalyzer
 {

@@ -35,19 +35,22 @@ inline unsigned char roundToByte(double s)
 // the median become plain index ranges.
 struct PaddedRed
 {
-    std::vector<unsigned char> data;
+    AnalysisBuffer<unsigned char> data;
     int W = 0, H = 0, D = 0;
     const unsigned char* row(int pz, int py) const { return data.data() + (std::size_t(pz) * H + py) * W; }
 };
 
-PaddedRed paddedRed(const VolumeData& v, int pad, bool padZ)
+bool paddedRed(PaddedRed& p, const VolumeData& v, int pad, bool padZ)
 {
-    PaddedRed p;
     const int padz = padZ ? pad : 0;
     p.W = v.width + 2 * pad;
     p.H = v.height + 2 * pad;
     p.D = v.depth + 2 * padz;
-    p.data.resize(std::size_t(p.W) * p.H * p.D);
+    if (!p.data.allocate(std::size_t(p.W) * p.H * p.D)) {
+        std::printf("ERROR: not enough memory for a copy of the volume, not filtered [VolumeFilter.cpp]\n");
+        std::fflush(stdout);
+        return false;
+    }
     Parallel::forEach(0, p.D, [&](std::int64_t pz) {
         const int z = clampi(int(pz) - padz, 0, v.depth - 1);
         for (int py = 0; py < p.H; ++py) {
@@ -58,7 +61,7 @@ PaddedRed paddedRed(const VolumeData& v, int pad, bool padZ)
                 dst[px] = src[3 * clampi(px - pad, 0, v.width - 1)];
         }
     });
-    return p;
+    return true;
 }
 
 // Medians of count windows along a row: window i holds rows[k][i + j] for
@@ -140,13 +143,20 @@ void VolumeFilter::setRecheckMargin(double margin)
     recheckMargin = margin;
 }
 
-void VolumeFilter::copyVolume()
+bool VolumeFilter::copyVolume()
 {
     width = volume->width;
     height = volume->height;
     depth = volume->depth;
     const std::size_t bytes = std::size_t(width) * height * depth * 3;
-    work.assign(volume->voxels, volume->voxels + bytes);
+    if (!work.allocate(bytes)) {
+        std::printf("ERROR: not enough memory for a copy of the volume, not filtered [copyVolume(), "
+                    "VolumeFilter.cpp]\n");
+        std::fflush(stdout);
+        return false;
+    }
+    std::memcpy(work.data(), volume->voxels, bytes);
+    return true;
 }
 
 template <class PerSlice, class Done>
@@ -174,7 +184,9 @@ void VolumeFilter::mean(int radius, int mode)
     height = volume->height;
     depth = volume->depth;
     const bool vol = mode == 1;
-    const PaddedRed P = paddedRed(*volume, radius, vol);
+    PaddedRed P;
+    if (!paddedRed(P, *volume, radius, vol))
+        return;
     const int span = 2 * radius + 1;
     const int cells = vol ? span * span * span : span * span;
     const int w = width, h = height;
@@ -241,7 +253,9 @@ void VolumeFilter::median(int radius, int mode)
     height = volume->height;
     depth = volume->depth;
     const bool vol = mode == 1;
-    const PaddedRed P = paddedRed(*volume, radius, vol);
+    PaddedRed P;
+    if (!paddedRed(P, *volume, radius, vol))
+        return;
     const int span = 2 * radius + 1;
     const int nrows = vol ? span * span : span;
     const int w = width, h = height;
@@ -283,7 +297,9 @@ void VolumeFilter::medianInterior(int radius)
     const int count = w - 2 * r;
     if (count <= 0 || h - 2 * r <= 0 || depth - 2 * r <= 0)
         return;
-    const PaddedRed P = paddedRed(*volume, 0, false);
+    PaddedRed P;
+    if (!paddedRed(P, *volume, 0, false))
+        return;
     struct Scratch
     {
         std::vector<const unsigned char*> rows;
@@ -318,7 +334,6 @@ void VolumeFilter::medianInterior(int radius)
 
 void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
 {
-    copyVolume();
     const bool vol = mode == 1;
     GaussianKernel kernel;
     GaussianKernel::Table3D table3;
@@ -430,16 +445,15 @@ void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
 
 void VolumeFilter::gaussian(int size, double sigma, int mode)
 {
-    if (!volume || !volume->voxels || size < 1)
+    if (!volume || !volume->voxels || size < 1 || !copyVolume())
         return;
     smooth(size, sigma, mode, "Computing Gaussian Smooth...");
-    work.clear();
-    work.shrink_to_fit();
+    work.release();
 }
 
 void VolumeFilter::unsharpMask(int size, double sigma, int mode)
 {
-    if (!volume || !volume->voxels || size < 1)
+    if (!volume || !volume->voxels || size < 1 || !copyVolume())
         return;
     std::printf("Applying Gaussian Smoothing: (sigma: %.2f, size: %d)\n", sigma, size);
     std::fflush(stdout);
@@ -455,15 +469,13 @@ void VolumeFilter::unsharpMask(int size, double sigma, int mode)
             out[i] = static_cast<unsigned char>(std::min(255, original + mask));
         }
     });
-    work.clear();
-    work.shrink_to_fit();
+    work.release();
 }
 
 void VolumeFilter::harrisCorners()
 {
-    if (!volume || !volume->voxels)
+    if (!volume || !volume->voxels || !copyVolume())
         return;
-    copyVolume();
     std::memset(volume->voxels, 0, work.size());
     GaussianKernel kernel;
     const GaussianKernel::Table3D G = kernel.kernel3D(0.5, 3);
@@ -554,8 +566,7 @@ void VolumeFilter::harrisCorners()
     std::printf("max: %f\n", double(maximum));
     std::fflush(stdout);
     kernel.clear();
-    work.clear();
-    work.shrink_to_fit();
+    work.release();
 }
 
 void VolumeFilter::thresholdMask(VolumeData& v, const unsigned char (*lut)[3], int thresholdMin)

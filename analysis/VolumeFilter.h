@@ -19,6 +19,7 @@
 //   sum comes within a bound of the boundary (far above the rounding error
 //   of either form) is summed again with the table in the direct order.
 // Per-worker scratch is a few planes of the slice size.
+#include "AnalysisBuffer.h"
 #include "GaussianKernel.h"
 
 #include <cstdint>
@@ -61,10 +62,11 @@ public:
     Progress* progress = nullptr;
     int width = 0, height = 0, depth = 0;
     // Snapshot of the voxel buffer (width x height x depth x 3 bytes).
-    std::vector<unsigned char> work;
+    AnalysisBuffer<unsigned char> work;
 
-    // Copies the dimensions and the voxel buffer into work.
-    void copyVolume();
+    // Copies the dimensions and the voxel buffer into work; false when
+    // the memory is not there.
+    bool copyVolume();
 
     // mode 1: (2r+1)^3 windows; any other mode: (2r+1)^2 in the voxel's slice.
     // Mean and median read red and write red, green and blue; a negative
