@@ -97,10 +97,8 @@ void medianRow(const unsigned char* const* rows, int nrows, int span, int count,
 }
 
 // out[i] := w * in[i] (first) or out[i] += w * in[i]: one tap of a
-// separable pass. Built for AVX2 as well, picked at run time; the same
-// multiplies and adds, so the same bits.
-__attribute__((target_clones("avx2", "default"))) void tap(double* __restrict out, const double* __restrict in,
-                                                          std::size_t n, double w, bool first)
+// separable pass, in vector registers.
+void tap(double* __restrict out, const double* __restrict in, std::size_t n, double w, bool first)
 {
     if (first)
         for (std::size_t i = 0; i < n; ++i)
@@ -110,9 +108,7 @@ __attribute__((target_clones("avx2", "default"))) void tap(double* __restrict ou
             out[i] += w * in[i];
 }
 
-__attribute__((target_clones("avx2", "default"))) void tapBytes(double* __restrict out,
-                                                               const unsigned char* __restrict in, std::size_t n,
-                                                               double w, bool first)
+void tapBytes(double* __restrict out, const unsigned char* __restrict in, std::size_t n, double w, bool first)
 {
     if (first)
         for (std::size_t i = 0; i < n; ++i)
