@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -95,6 +98,57 @@ void medianRow(const unsigned char* const* rows, int nrows, int span, int count,
         out[i] = static_cast<unsigned char>(m);
     }
 }
+
+// The comparators of a sorting network of 32 inputs (Batcher's odd-even
+// merge sort) that the output at index `keep` depends on: with 32 - n
+// inputs of 0 added to n values, that output is the value of rank
+// keep - (32 - n), and every other comparator is left out.
+std::vector<std::pair<int, int>> selectionNetwork(int keep)
+{
+    constexpr int n = 32;
+    std::vector<std::pair<int, int>> all;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < k; ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p))
+                        all.emplace_back(i + j, i + j + k);
+    std::vector<bool> needed(n, false);
+    needed[std::size_t(keep)] = true;
+    std::vector<std::pair<int, int>> kept;
+    for (auto c = all.rbegin(); c != all.rend(); ++c)
+        if (needed[std::size_t(c->first)] || needed[std::size_t(c->second)]) {
+            needed[std::size_t(c->first)] = needed[std::size_t(c->second)] = true;
+            kept.push_back(*c);
+        }
+    return std::vector<std::pair<int, int>>(kept.rbegin(), kept.rend());
+}
+
+#ifdef __SSE2__
+constexpr bool kNetworkMedian = true;
+// Medians of 16 consecutive 3 x 3 x 3 windows at once: lane l of value k
+// is the k-th window value of output l, and each minimum and maximum of the
+// network is one instruction on all 16 lanes.
+void median27x16(const unsigned char* const* rows, int x0, unsigned char* out)
+{
+    static const std::vector<std::pair<int, int>> network = selectionNetwork(13 + 5);
+    __m128i v[32];
+    for (int r = 0; r < 9; ++r)
+        for (int dx = 0; dx < 3; ++dx)
+            v[3 * r + dx] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x0 + dx));
+    for (int k = 27; k < 32; ++k)
+        v[k] = _mm_setzero_si128();
+    for (const auto& c : network) {
+        const __m128i a = v[c.first], b = v[c.second];
+        v[c.first] = _mm_min_epu8(a, b);
+        v[c.second] = _mm_max_epu8(a, b);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v[18]);
+}
+#else
+constexpr bool kNetworkMedian = false;
+void median27x16(const unsigned char* const*, int, unsigned char*) {}
+#endif
 
 // out[i] := w * in[i] (first) or out[i] += w * in[i]: one tap of a
 // separable pass, in vector registers.
@@ -273,7 +327,17 @@ void VolumeFilter::median(int radius, int mode)
                 for (int dz = 0; dz < (vol ? span : 1); ++dz)
                     for (int dy = 0; dy < span; ++dy)
                         s.rows[std::size_t(k++)] = P.row(z + dz, y + dy);
-                medianRow(s.rows.data(), nrows, span, w, s.medians.data());
+                int x = 0;
+                // The 3^3 window: a selection network 16 voxels at a time,
+                // the histogram for the rest of the row.
+                if (kNetworkMedian && vol && radius == 1)
+                    for (; x + 16 <= w; x += 16)
+                        median27x16(s.rows.data(), x, s.medians.data() + x);
+                if (x < w) {
+                    for (int k2 = 0; k2 < nrows; ++k2)
+                        s.rows[std::size_t(k2)] += x;
+                    medianRow(s.rows.data(), nrows, span, w - x, s.medians.data() + x);
+                }
                 unsigned char* out = voxels + (std::size_t(z) * h + y) * w * 3;
                 for (int x = 0; x < w; ++x)
                     out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = s.medians[std::size_t(x)];
