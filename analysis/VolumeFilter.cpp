@@ -448,26 +448,30 @@ void VolumeFilter::smooth(int size, double sigma, int mode, const char* label)
         label, d, 0, d,
         [&](int z) {
             Scratch& s = scratch.local();
-            s.a.resize(sliceValues);
-            s.b.resize(sliceValues);
+            // The z pass fills a ring of the 2h + 1 rows the y pass reads
+            // (rows in order, each once); the y pass makes one row, which
+            // the x pass reads. Each pass starts from its first tap (0 + x
+            // is x) and adds the others in offset order.
+            const int ring = 2 * half + 1;
+            s.a.resize(std::size_t(ring) * rowValues);
+            s.b.resize(rowValues);
             s.row.resize(rowValues);
-            // Each pass starts from its first tap (0 + x is x) and adds the
-            // others in offset order.
-            for (int dz = vol ? -half : 0; dz <= (vol ? half : 0); ++dz) {
-                const double wz = vol ? g[std::size_t(dz + half)] : 1.0;
-                tapBytes(s.a.data(), in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues, sliceValues, wz,
-                         dz == (vol ? -half : 0));
-            }
-            for (int y = 0; y < h; ++y) {
-                double* out = s.b.data() + std::size_t(y) * rowValues;
-                for (int dy = -half; dy <= half; ++dy)
-                    tap(out, s.a.data() + std::size_t(clampi(y + dy, 0, h - 1)) * rowValues, rowValues,
-                        g[std::size_t(dy + half)], dy == -half);
-            }
+            int filled = 0;
             // Columns whose window stays inside the row need no clamp.
             const int inner0 = std::min(w, half), inner1 = std::max(inner0, w - half);
             for (int y = 0; y < h; ++y) {
-                const double* src = s.b.data() + std::size_t(y) * rowValues;
+                for (; filled <= std::min(h - 1, y + half); ++filled) {
+                    double* dst = s.a.data() + std::size_t(filled % ring) * rowValues;
+                    for (int dz = vol ? -half : 0; dz <= (vol ? half : 0); ++dz)
+                        tapBytes(dst,
+                                 in + std::size_t(clampi(z + dz, 0, d - 1)) * sliceValues +
+                                     std::size_t(filled) * rowValues,
+                                 rowValues, vol ? g[std::size_t(dz + half)] : 1.0, dz == (vol ? -half : 0));
+                }
+                double* src = s.b.data();
+                for (int dy = -half; dy <= half; ++dy)
+                    tap(src, s.a.data() + std::size_t(clampi(y + dy, 0, h - 1) % ring) * rowValues, rowValues,
+                        g[std::size_t(dy + half)], dy == -half);
                 double* q = s.row.data();
                 for (int dx = -half; dx <= half; ++dx) {
                     const double wx = g[std::size_t(dx + half)];

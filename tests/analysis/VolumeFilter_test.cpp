@@ -230,8 +230,9 @@ TEST(VolumeFilter, EveryFilterEqualsItsDirectFormOnRandomVolumes)
             }
         cases.push_back({"gaussian sigma 0", FILTER_GAUSSIAN, 3, 0.0, mode});
     }
-    // Rows of 37 voxels: windows 16 at a time and the rest one by one.
-    const int sizes[][3] = {{9, 7, 5}, {9, 7, 5}, {37, 6, 5}};
+    // Rows of 37 voxels: windows 16 at a time and the rest one by one; 23
+    // rows: more than a Gaussian window's ring of rows.
+    const int sizes[][3] = {{9, 7, 5}, {9, 23, 5}, {37, 6, 5}};
     for (unsigned seed : {1u, 2u, 3u}) {
         VolumeData v;
         randomVolume(v, sizes[seed - 1][0], sizes[seed - 1][1], sizes[seed - 1][2], seed);
