@@ -17,7 +17,9 @@
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
 // QtGLWidget_filters.cpp (filters and the cell analysis).
+#include "IsoSurface.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -53,6 +55,7 @@ public:
     VolumeData volumeData;
     VolumeRenderer renderer;
     VOLIO volio;
+    IsoSurface isoSurface;
     int redrawFlag;
     int mouseMode;
     float mouseWheelSensitivity;
@@ -178,6 +181,19 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
+    // (red, green, blue); the get slot writes its outputs during the call.
+    void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
+                             int clpstate);
+    void isosurface_get_slot(QString name, int* quality, int* value, int* smooth, Vector* col, int* nv, int* nf,
+                             int* clpstate);
+    void isosurface_del_slot(QString name);
+    void isosurface_update_slot(QString oldname, QString name, int quality, int value, int smooth, Vector col,
+                                bool* channels, int clpst);
+    void isosurface_load_slot(QString fn);
+    void isosurface_save_slot();
+    void isosurface_crop_slot(int selected);
+
     // Filters and the cell analysis (QtGLWidget_filters.cpp): rewrite the
     // voxels, then reload the textures and rebuild the slice views. The
     // channel list of filter_slot is not read.
@@ -210,6 +226,9 @@ private:
     void lodOnPress(bool withPostprocess);
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // Runs the extractor into mesh (the driver the smoothing level picks)
+    // and scales the result to the volume's proportions.
+    void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
     // After a filter: texture reload, slice views, redraw.
     void afterVoxelEdit();
 
