@@ -19,7 +19,8 @@
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
 // QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
 // QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
-// QtGLWidget_movie.cpp (the movie slots).
+// QtGLWidget_movie.cpp (the movie slots),
+// QtGLWidget_filters.cpp (filters and the cell analysis).
 #include "IsoSurface.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
@@ -245,6 +246,14 @@ public slots:
     void isosurface_save_slot();
     void isosurface_crop_slot(int selected);
 
+    // Filters and the cell analysis (QtGLWidget_filters.cpp): rewrite the
+    // voxels, then reload the textures and rebuild the slice views. The
+    // channel list of filter_slot is not read.
+    void filter_slot(int filter_type, int size, double sigma, int dim, const std::vector<bool>& channels);
+    void filter_event();
+    void vertfinder_event();
+    void label_event();
+
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
     void thresholdmin_slot(int);
@@ -277,6 +286,8 @@ private:
     // Runs the extractor into mesh (the driver the smoothing level picks)
     // and scales the result to the volume's proportions.
     void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
+    // After a filter: texture reload, slice views, redraw.
+    void afterVoxelEdit();
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;
