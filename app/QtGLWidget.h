@@ -20,7 +20,8 @@
 // QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
 // QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
 // QtGLWidget_measure.cpp (picking on the planes, the measurement slots),
-// QtGLWidget_movie.cpp (the movie slots).
+// QtGLWidget_movie.cpp (the movie slots),
+// QtGLWidget_filters.cpp (filters and the cell analysis).
 #include "IsoSurface.h"
 #include "MeasurementLists.h"
 #include "PlanePicking.h"
@@ -248,6 +249,14 @@ public slots:
     void isosurface_save_slot();
     void isosurface_crop_slot(int selected);
 
+    // Filters and the cell analysis (QtGLWidget_filters.cpp): rewrite the
+    // voxels, then reload the textures and rebuild the slice views. The
+    // channel list of filter_slot is not read.
+    void filter_slot(int filter_type, int size, double sigma, int dim, const std::vector<bool>& channels);
+    void filter_event();
+    void vertfinder_event();
+    void label_event();
+
     // Measuring (QtGLWidget_measure.cpp): recording states, then the drawing
     // copy of the measuring editor's list.
     void measure_start_slot();
@@ -303,6 +312,8 @@ private:
     // Runs the extractor into mesh (the driver the smoothing level picks)
     // and scales the result to the volume's proportions.
     void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
+    // After a filter: texture reload, slice views, redraw.
+    void afterVoxelEdit();
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;

@@ -251,6 +251,9 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     filterButton = makeButton("icons/quality.png", "Filter", false);
     labelButton = makeButton("icons/onoff.png", "Label", false);
     vertFinderButton = makeButton("icons/quality.png", "VertFinder", false);
+    connect(filterButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_filter_event);
+    connect(labelButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_label_event);
+    connect(vertFinderButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_vertfinder_event);
 
     QToolBar* buttonsBar = makeToolBar(this, "Buttons Menu", 24, Qt::Vertical);
     buttonsBar->addSeparator();

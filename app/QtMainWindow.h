@@ -173,6 +173,10 @@ public slots:
     void openChannelEditor_event();
     void openOME_event();
     void info_event();
+    // The analysis buttons (QtMainWindow_analysis.cpp).
+    void minibutton_filter_event();
+    void minibutton_vertfinder_event();
+    void minibutton_label_event();
 
     // Reached through the connections.
     void sliceframe_pixelXY_slot(int x, int y, int z, int r, int g, int b, int mx, int my, int w, int h);
@@ -206,6 +210,8 @@ public slots:
 
 private:
     void createConnections();
+    // Channel flags, buttons and views back to a colour volume after an analysis button.
+    void showAllChannels();
     void showEditor(QWidget* editor);
     void toggleFlag(int& flag, bool repaintFirst);
     void toggleBB_event();

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,6 +60,7 @@ private slots:
     void toolBarsInOrder();
     void editorsAndInfoDialogue();
     void connectionsAndTheirOrder();
+    void analysisButtonsBringBackAColourVolume();
 };
 
 void TestQtMainWindow::actionsTable()
@@ -309,6 +311,26 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     w.viewEditor->refresh();
     QCOMPARE(w.view()->volumeData.maxDims.z, 384);
     emit w.transferEditor->page->histogramWidget->hist_redraw_signal(); // reaches redraw_event without a crash
+}
+
+void TestQtMainWindow::analysisButtonsBringBackAColourVolume()
+{
+    QtMainWindow w;
+    for (QToolButton* button : {w.filterButton, w.vertFinderButton, w.labelButton}) {
+        VolumeData& v = w.view()->volumeData;
+        v.greyscale = 1;
+        v.hasR = v.hasG = v.hasB = 0;
+        w.view()->renderer.channelG = 0;
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            b->setChecked(false);
+        button->click();
+        QCOMPARE(v.greyscale, 0);
+        QVERIFY(v.hasR == 1 && v.hasG == 1 && v.hasB == 1);
+        QCOMPARE(w.view()->renderer.channelG, 1);
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            QVERIFY2(b->isChecked(), qPrintable(button->text()));
+        QVERIFY(w.transferEditor->page->greenButton->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestQtMainWindow)
