@@ -113,7 +113,7 @@ TEST(TransferFunction16File, TheReaderFollowsTheTokens)
          "LUMINANCE_TF_CONTROL_POINTS 2 1 2 3 a 5 \"b\"", 11, 22, 33, 44,
          {Vector(1.0f, 2.0f, 3.0f), Vector(1.0f, 5.0f, 3.0f)}, {}},
         {"a threshold that is not a number keeps the old value; the two tokens are used up",
-         "OPACITY_THRESHOLD_LEVELS x 9 LUMINANCE_THRESHOLD_LEVELS LUMINANCE_THRESHOLD_LEVELS 8", 11, 22, 33, 9, {},
+         "OPACITY_THRESHOLD_LEVELS x 9 LUMINANCE_THRESHOLD_LEVELS LUMINANCE_THRESHOLD_LEVELS 8", 11, 8, 33, 9, {},
          {}},
         {"another word is skipped alone: the numbers after it are passed over",
          "OTHER_THRESHOLD_LEVELS 1 2 OPACITY_THRESHOLD_LEVELS 7.9 -3.2", 11, 22, 7, -3, {}, {}},
