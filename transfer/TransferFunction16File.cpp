@@ -69,7 +69,6 @@ bool read(std::istream& in, TransferFunction16Set& set, std::string& error)
     int keys = 0;
     // At the end of the input the tokenizer keeps the last token's type and
     // value, so every step looks at what nextToken() returns.
-    const auto number = [&tok](int type) { return type == TOKEN_NUMBER; };
     for (int type = tok.nextToken(); type != TOKEN_END; type = tok.nextToken()) {
         if (type != TOKEN_WORD)
             continue;
@@ -95,7 +94,7 @@ bool read(std::istream& in, TransferFunction16Set& set, std::string& error)
                     error = std::string("the file ends inside the ") + k->name + " threshold levels";
                     return false;
                 }
-                if (number(t))
+                if (t == TOKEN_NUMBER)
                     *field = TransferFunctionFile::truncatedInt(tok.numberValue);
             }
             continue;
@@ -105,7 +104,7 @@ bool read(std::istream& in, TransferFunction16Set& set, std::string& error)
             error = std::string("the file ends before the number of ") + k->name + " control points";
             return false;
         }
-        if (number(t))
+        if (t == TOKEN_NUMBER)
             count = TransferFunctionFile::truncatedInt(tok.numberValue);
         if (count > maxPoints || int(curve->points.size()) + count > maxPoints) {
             error = std::string("too many ") + k->name + " control points (" + std::to_string(count) + ")";
@@ -118,7 +117,7 @@ bool read(std::istream& in, TransferFunction16Set& set, std::string& error)
                     error = std::string("the file ends inside the ") + k->name + " control points";
                     return false;
                 }
-                if (!number(ct))
+                if (ct != TOKEN_NUMBER)
                     continue;
                 const float v = float(tok.numberValue);
                 if (!std::isfinite(v)) {
