@@ -1,6 +1,6 @@
 // The ".tf2" reader on arbitrary bytes: it must end, never read outside what
-// it was given, keep every curve within the point cap and write back what it
-// accepted.
+// it was given, keep every curve within the point cap and its thresholds
+// within the graph, and write back what it accepted.
 #include "TransferFunction16File.h"
 
 #include <cmath>
@@ -14,6 +14,9 @@ bool sane(const TransferFunction16Curve& c)
 {
     if (c.points.size() > std::size_t(TransferFunction16File::maxPoints))
         return false;
+    for (int t : {c.thresholdMin, c.thresholdMax})
+        if (t < 0 || t > TransferFunction16File::maxThreshold)
+            return false;
     for (const Vector& p : c.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;

@@ -3,6 +3,7 @@
 #include "Tokenizer.h"
 #include "TransferFunctionFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TransferFunction16File
@@ -95,7 +96,7 @@ bool read(std::istream& in, TransferFunction16Set& set, std::string& error)
                     return false;
                 }
                 if (t == TOKEN_NUMBER)
-                    *field = TransferFunctionFile::truncatedInt(tok.numberValue);
+                    *field = std::clamp(TransferFunctionFile::truncatedInt(tok.numberValue), 0, maxThreshold);
             }
             continue;
         }

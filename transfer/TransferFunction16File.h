@@ -34,13 +34,17 @@ namespace TransferFunction16File
 // More control points than one per input value of the graph and its right
 // edge make no curve a mouse could edit; a larger count is refused.
 constexpr int maxPoints = 65537;
+// Thresholds are input values of the graph: a file's are clamped to
+// 0 .. 65536 (the curve widget's own upper default), so the window the remap
+// gets from them cannot overflow.
+constexpr int maxThreshold = 65536;
 
 // The whole file, lines ending in "\n" (text mode adds the platform's).
 std::string write(const TransferFunction16Set& set);
 
 // Reads a file's text into `set`: thresholds that occur as numbers replace
-// the ones `set` holds, each curve takes exactly the points of its key(s),
-// none when its key is missing. On failure `set` is unchanged and `error`
+// the ones `set` holds (clamped to 0 .. maxThreshold), each curve takes
+// exactly the points of its key(s), none when its key is missing. On failure `set` is unchanged and `error`
 // says why.
 bool read(std::istream& in, TransferFunction16Set& set, std::string& error);
 
