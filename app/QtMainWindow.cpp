@@ -11,6 +11,7 @@
 #include "QtHistogram.h"
 #include "QtLightEditorDialogue.h"
 #include "QtLightSettingsWidget.h"
+#include "QtNetworkClient.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
@@ -319,6 +320,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
+    networkClient = new QtNetworkClient();
+    networkClient->deferWhile = &QtMainWindow::busy;
     transferEditor16 = new QtTransferFuncDialogue(this, "QtTransferFuncDialogue", false);
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
@@ -349,6 +352,7 @@ QtMainWindow::~QtMainWindow()
     view()->renderer.transferEditor = nullptr;
     for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
         delete b;
+    delete networkClient;
 }
 
 QtGLWidget* QtMainWindow::view() const
@@ -449,6 +453,11 @@ void QtMainWindow::createConnections()
     wire(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot,
          "histogram hist_reset_transfer_function_parameters -> view");
     wire(hist, &H::hist_redraw_signal, v, &V::redraw_event, "histogram hist_redraw -> view redraw_event");
+
+    using N = QtNetworkClient;
+    wire(networkClient, &N::ome_allocate_memory_signal, this, &M::ome_allocate_memory_slot, "client ome_allocate_memory -> main");
+    wire(networkClient, &N::ome_finished_signal, this, &M::ome_finished_slot, "client ome_finished -> main");
+    wire(networkClient, &N::ome_load_signal, this, &M::ome_loadPixmap_slot, "client ome_load -> main ome_loadPixmap");
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");

@@ -14,6 +14,7 @@
 #include "SettingsLoader.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,6 +34,7 @@ class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
 class QtChannelEditorDialogue;
+class QtNetworkClient;
 
 // Default orientation (member viewPreset, settings key "view_default_orientation").
 enum ViewPreset { VIEW_NONE = -1, VIEW_FRONT = 1, VIEW_BACK, VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM };
@@ -76,7 +78,7 @@ public:
     QtTransferFuncDialogue* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;
-    QWidget* networkClient = nullptr;
+    QtNetworkClient* networkClient = nullptr; // no parent; deleted with the window
     QFileSystemWatcher* settingsWatcher = nullptr;
     QDialog* channelModeDialog = nullptr;
     QDialog* sliceChoiceDialog = nullptr;
@@ -170,6 +172,7 @@ public slots:
     void measurepref_event();
     void filterpref_event();
     void openChannelEditor_event();
+    void openOME_event();
     void info_event();
 
     // Reached through the connections.
@@ -197,6 +200,11 @@ public slots:
     void update_info_labels();
     void updateVolumeLabel();
 
+    // The image server's volume: allocate, fill slice by slice, finish.
+    void ome_allocate_memory_slot(int x, int y, int z, int c, int t);
+    void ome_loadPixmap_slot(int index, QPixmap pix);
+    void ome_finished_slot();
+
 private:
     void createConnections();
     void showEditor(QWidget* editor);
@@ -221,6 +229,9 @@ private:
     void wire(S* sender, Sig signal, R* receiver, Slot slot, const char* text);
 
     std::unique_ptr<HistogramSink> histogramSink;
+    // The voxel buffer the image server's slices go to; any other load
+    // replaces it, and slices still arriving are then dropped.
+    const unsigned char* receivedVoxels = nullptr;
     bool settingsLoadedOnce = false;
     bool rereadPending = false;
     bool missingReported = false;

@@ -277,7 +277,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 58);
+    QCOMPARE(w.connectionLog.size(), 61);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
@@ -292,6 +292,10 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("tf8 tfunc_collapse -> view") < at("tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf16 tfunc_remap16bit -> view") < at("tf16 tfunc_invert -> view"));
     QVERIFY(at("view tfunc_16bit_histogram -> tf16") < at("view tfunc_histogram -> tf8"));
+    QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
+    QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
+    QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
+    QVERIFY(at("client ome_load -> main ome_loadPixmap") < at("view frames_redraw -> central"));
 
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
