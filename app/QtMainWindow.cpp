@@ -16,6 +16,8 @@
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
 #include "QtStereoSettingsWidget.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -323,6 +325,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
     networkClient->deferWhile = &QtMainWindow::busy;
+    transferEditor16 = new QtTransferFuncDialogue(this, "QtTransferFuncDialogue", false);
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
     view()->renderer.transferEditor = histogramSink.get();
@@ -379,12 +382,18 @@ void QtMainWindow::createConnections()
     QtLightSettingsWidget* light = lightEditor->page;
     QtStereoSettingsWidget* stereo = stereoEditor->page;
     QtGLObjectWindow* ow = objectWindow;
+    QtTransferFuncWidget* tf16 = transferEditor16->page;
     using M = QtMainWindow;
     using V = QtGLWidget;
+    using T16 = QtTransferFuncWidget;
+
+    wire(this, &M::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "main tfunc_16bit_histogram -> tf16");
 
     wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
          "main currentworkingdir -> histogram hist_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot,
+         "main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir");
 
     using RS = QtRenderSettingsWidget;
     wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
@@ -436,6 +445,10 @@ void QtMainWindow::createConnections()
     wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
     wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
     wire(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot, "tf8 tfunc_collapse -> view");
+    wire(tf16, &T16::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot,
+         "tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
+    wire(tf16, &T16::tfunc_remap16bit_signal, v, &V::tfunc_remap16bit_slot, "tf16 tfunc_remap16bit -> view");
+    wire(tf16, &T16::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf16 tfunc_invert -> view");
 
     using H = QtHistogram;
     wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");
@@ -453,6 +466,7 @@ void QtMainWindow::createConnections()
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
     wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
+    wire(v, &V::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "view tfunc_16bit_histogram -> tf16");
     wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
 
     wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");

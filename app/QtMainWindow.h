@@ -29,6 +29,7 @@ class QToolButton;
 class QtGLObjectWindow;
 class QtGLWidget;
 class QtTransferFunctionEditorDialogue;
+class QtTransferFuncDialogue;
 class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
@@ -74,7 +75,7 @@ public:
     QtStereoEditorDialogue* stereoEditor = nullptr;
     QDialog* movieEditor = nullptr;
     QDialog* measuringEditor = nullptr;
-    QDialog* transferEditor16 = nullptr;
+    QtTransferFuncDialogue* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;
     QtNetworkClient* networkClient = nullptr; // no parent; deleted with the window

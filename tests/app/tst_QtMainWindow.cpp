@@ -8,6 +8,8 @@
 #include "QtMainWindow.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -258,7 +260,7 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtViewEditor", "QtLightEditor", "QtStereoEditor",
-                                 "QtChannelEditor", "Info"}));
+                                 "QtChannelEditor", "QtTransferFuncDialogue", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
         QVERIFY(!d->isModal());
@@ -277,7 +279,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 55);
+    QCOMPARE(w.connectionLog.size(), 61);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
@@ -286,6 +288,12 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
     QVERIFY(at("view dragndrop -> main") < at("view single_channel -> main"));
+    QVERIFY(at("main tfunc_16bit_histogram -> tf16") < at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") <
+            at("main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir"));
+    QVERIFY(at("tf8 tfunc_collapse -> view") < at("tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
+    QVERIFY(at("tf16 tfunc_remap16bit -> view") < at("tf16 tfunc_invert -> view"));
+    QVERIFY(at("view tfunc_16bit_histogram -> tf16") < at("view tfunc_histogram -> tf8"));
     QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
     QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
     QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
@@ -294,6 +302,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
     QCOMPARE(w.view()->currentWorkingDir, QStringLiteral("/data/run/"));
+    QCOMPARE(w.transferEditor16->page->currentWorkingDir, QStringLiteral("/data/run/"));
 
     // A click in a slice view: the view's slot sets the cursor voxel first,
     // then the main window writes it into the cursor lines.
