@@ -13,10 +13,13 @@
 #include "QtLightSettingsWidget.h"
 #include "QtMeasuringEditorDialogue.h"
 #include "QtMeasuringWidget.h"
+#include "QtNetworkClient.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
 #include "QtStereoSettingsWidget.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -252,6 +255,9 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     filterButton = makeButton("icons/quality.png", "Filter", false);
     labelButton = makeButton("icons/onoff.png", "Label", false);
     vertFinderButton = makeButton("icons/quality.png", "VertFinder", false);
+    connect(filterButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_filter_event);
+    connect(labelButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_label_event);
+    connect(vertFinderButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_vertfinder_event);
 
     QToolBar* buttonsBar = makeToolBar(this, "Buttons Menu", 24, Qt::Vertical);
     buttonsBar->addSeparator();
@@ -318,8 +324,11 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     viewEditor = new QtViewEditorDialogue(this, "QtViewEditor", false);
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
-    channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     measuringEditor = new QtMeasuringEditorDialogue(this, "QtMeasureEditor", false);
+    channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
+    networkClient = new QtNetworkClient();
+    networkClient->deferWhile = &QtMainWindow::busy;
+    transferEditor16 = new QtTransferFuncDialogue(this, "QtTransferFuncDialogue", false);
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
     view()->renderer.transferEditor = histogramSink.get();
@@ -349,6 +358,7 @@ QtMainWindow::~QtMainWindow()
     view()->renderer.transferEditor = nullptr;
     for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
         delete b;
+    delete networkClient;
 }
 
 QtGLWidget* QtMainWindow::view() const
@@ -375,21 +385,26 @@ void QtMainWindow::createConnections()
     QtLightSettingsWidget* light = lightEditor->page;
     QtStereoSettingsWidget* stereo = stereoEditor->page;
     QtGLObjectWindow* ow = objectWindow;
+    QtTransferFuncWidget* tf16 = transferEditor16->page;
     QtMeasuringWidget* measure = measuringEditor->page;
     using M = QtMainWindow;
     using V = QtGLWidget;
+    using T16 = QtTransferFuncWidget;
     using MW = QtMeasuringWidget;
 
     wire(this, &M::measure_setscale2_signal, measure, &MW::measure_setscale2_slot, "main measure_setscale2 -> measuring");
     wire(this, &M::measure_setrescale_signal, measure, &MW::measure_setrescale_slot, "main measure_setrescale -> measuring");
     wire(this, &M::measure_setspacing_signal, measure, &MW::measure_setspacing_slot, "main measure_setspacing -> measuring");
     wire(this, &M::measure_setoriginalfn_signal, measure, &MW::measure_setoriginalfn_slot, "main measure_setoriginalfn -> measuring");
+    wire(this, &M::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "main tfunc_16bit_histogram -> tf16");
 
     wire(this, &M::currentworkingdir_signal, measure, &MW::measure_setcurrentworkingdir_slot,
          "main currentworkingdir -> measuring measure_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
          "main currentworkingdir -> histogram hist_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot,
+         "main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir");
 
     using RS = QtRenderSettingsWidget;
     wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
@@ -460,6 +475,10 @@ void QtMainWindow::createConnections()
     wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
     wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
     wire(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot, "tf8 tfunc_collapse -> view");
+    wire(tf16, &T16::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot,
+         "tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
+    wire(tf16, &T16::tfunc_remap16bit_signal, v, &V::tfunc_remap16bit_slot, "tf16 tfunc_remap16bit -> view");
+    wire(tf16, &T16::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf16 tfunc_invert -> view");
 
     using H = QtHistogram;
     wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");
@@ -467,6 +486,11 @@ void QtMainWindow::createConnections()
     wire(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot,
          "histogram hist_reset_transfer_function_parameters -> view");
     wire(hist, &H::hist_redraw_signal, v, &V::redraw_event, "histogram hist_redraw -> view redraw_event");
+
+    using N = QtNetworkClient;
+    wire(networkClient, &N::ome_allocate_memory_signal, this, &M::ome_allocate_memory_slot, "client ome_allocate_memory -> main");
+    wire(networkClient, &N::ome_finished_signal, this, &M::ome_finished_slot, "client ome_finished -> main");
+    wire(networkClient, &N::ome_load_signal, this, &M::ome_loadPixmap_slot, "client ome_load -> main ome_loadPixmap");
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
@@ -478,6 +502,7 @@ void QtMainWindow::createConnections()
          "view measure_editpoint_select -> measuring");
     wire(v, &V::measure_savecutplane_signal, measure, &MW::measure_savecutplane_slot, "view measure_savecutplane -> measuring");
     wire(v, &V::measure_close_signal, measure, &MW::measure_close_slot, "view measure_close -> measuring");
+    wire(v, &V::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "view tfunc_16bit_histogram -> tf16");
     wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
 
     wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");

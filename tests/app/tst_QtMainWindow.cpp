@@ -10,6 +10,8 @@
 #include "QtMeasuringWidget.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -20,6 +22,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,6 +64,7 @@ private slots:
     void toolBarsInOrder();
     void editorsAndInfoDialogue();
     void connectionsAndTheirOrder();
+    void analysisButtonsBringBackAColourVolume();
 };
 
 void TestQtMainWindow::actionsTable()
@@ -258,7 +262,7 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtViewEditor", "QtLightEditor", "QtStereoEditor",
-                                 "QtChannelEditor", "QtMeasureEditor", "Info"}));
+                                 "QtMeasureEditor", "QtChannelEditor", "QtTransferFuncDialogue", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
         QVERIFY(!d->isModal());
@@ -277,7 +281,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 76);
+    QCOMPARE(w.connectionLog.size(), 85);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     QVERIFY(at("main currentworkingdir -> measuring measure_setcurrentworkingdir") <
@@ -288,12 +292,23 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
     QVERIFY(at("view dragndrop -> main") < at("view single_channel -> main"));
+    QVERIFY(at("main tfunc_16bit_histogram -> tf16") < at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") <
+            at("main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir"));
+    QVERIFY(at("tf8 tfunc_collapse -> view") < at("tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
+    QVERIFY(at("tf16 tfunc_remap16bit -> view") < at("tf16 tfunc_invert -> view"));
+    QVERIFY(at("view tfunc_16bit_histogram -> tf16") < at("view tfunc_histogram -> tf8"));
+    QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
+    QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
+    QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
+    QVERIFY(at("client ome_load -> main ome_loadPixmap") < at("view frames_redraw -> central"));
 
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
     QCOMPARE(w.view()->currentWorkingDir, QStringLiteral("/data/run/"));
     QCOMPARE(w.measuringEditor->page->workingDir, QStringLiteral("/data/run/"));
     QCOMPARE(w.measuringEditor->objectName(), QStringLiteral("QtMeasureEditor"));
+    QCOMPARE(w.transferEditor16->page->currentWorkingDir, QStringLiteral("/data/run/"));
 
     // A click in a slice view: the view's slot sets the cursor voxel first,
     // then the main window writes it into the cursor lines.
@@ -311,6 +326,26 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     w.viewEditor->refresh();
     QCOMPARE(w.view()->volumeData.maxDims.z, 384);
     emit w.transferEditor->page->histogramWidget->hist_redraw_signal(); // reaches redraw_event without a crash
+}
+
+void TestQtMainWindow::analysisButtonsBringBackAColourVolume()
+{
+    QtMainWindow w;
+    for (QToolButton* button : {w.filterButton, w.vertFinderButton, w.labelButton}) {
+        VolumeData& v = w.view()->volumeData;
+        v.greyscale = 1;
+        v.hasR = v.hasG = v.hasB = 0;
+        w.view()->renderer.channelG = 0;
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            b->setChecked(false);
+        button->click();
+        QCOMPARE(v.greyscale, 0);
+        QVERIFY(v.hasR == 1 && v.hasG == 1 && v.hasB == 1);
+        QCOMPARE(w.view()->renderer.channelG, 1);
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            QVERIFY2(b->isChecked(), qPrintable(button->text()));
+        QVERIFY(w.transferEditor->page->greenButton->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestQtMainWindow)
