@@ -5,10 +5,13 @@
 #include "GL_Console.h"
 #include "ColourDialogue.h"
 #include "FileDialogue.h"
+#include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtHistogram.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtLightEditorDialogue.h"
 #include "QtLightSettingsWidget.h"
 #include "QtRenderSettingsWidget.h"
@@ -18,6 +21,7 @@
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 #include "SettingsReader.h"
 #include "WindowPlacement.h"
 
@@ -313,6 +317,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     // features (surfaces, clipping, movie, measuring, filter, the image-server
     // client, 16-bit) take their places in this order when they exist.
     transferEditor = new QtTransferFunctionEditorDialogue(this, "QtTransferFunction", false);
+    volumeEditor = new QtVolumeEditorDialogue(this, "QtVolumeEditor", false);
+    clippingEditor = new QtClippingEditorDialogue(this, "QtClippingEditor", false);
     viewEditor = new QtViewEditorDialogue(this, "QtViewEditor", false);
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
@@ -371,12 +377,18 @@ void QtMainWindow::createConnections()
     QtRenderSettingsWidget* rs = viewEditor->page;
     QtLightSettingsWidget* light = lightEditor->page;
     QtStereoSettingsWidget* stereo = stereoEditor->page;
+    QtIsoSurfaceWidget* iso = volumeEditor->page;
+    QtCLippingWidget* clip = clippingEditor->page;
     QtGLObjectWindow* ow = objectWindow;
     using M = QtMainWindow;
     using V = QtGLWidget;
 
+    wire(this, &M::currentworkingdir_signal, iso, &QtIsoSurfaceWidget::isosurface_setcurrentworkingdir_slot,
+         "main currentworkingdir -> iso isosurface_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
          "main currentworkingdir -> histogram hist_setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, clip, &QtCLippingWidget::cutplane_setcurrentworkingdir_slot,
+         "main currentworkingdir -> clip cutplane_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
 
     using RS = QtRenderSettingsWidget;
@@ -439,7 +451,14 @@ void QtMainWindow::createConnections()
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
+    wire(v, &V::isosurface_addnew_signal, iso, &QtIsoSurfaceWidget::addnew_event, "view isosurface_addnew -> iso addnew_event");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
+    using C = QtCLippingWidget;
+    wire(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot, "view cutplane_unselect -> clip");
+    wire(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot, "view cutplane_selectedupdate -> clip");
+    wire(v, &V::cutplane_selected_signal, clip, &C::cutplane_selected_slot, "view cutplane_selected -> clip");
+    wire(v, &V::cutplane_enableplanepanel_signal, clip, &C::cutplane_enableplanepanel_slot,
+         "view cutplane_enableplanepanel -> clip");
     wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
     wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
 

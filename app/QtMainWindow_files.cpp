@@ -8,10 +8,14 @@
 #include "FileRoads.h"
 #include "ModalDialogue.h"
 #include "QtGLObjectWindow.h"
+#include "QtCLippingWidget.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -61,10 +65,12 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::TRANSFER8:
         transferEditor->page->dragndrop_slot(filename);
         break;
-    // Surfaces, clipping planes, measurements and 16-bit transfer functions
-    // have no receiver in this build yet.
-    case FileRoad::SURFACE:
     case FileRoad::CLIPPING:
+        clippingEditor->page->dragndrop_slot(filename);
+        break;
+    // Surfaces, measurements and 16-bit transfer functions have no receiver
+    // in this build yet.
+    case FileRoad::SURFACE:
     case FileRoad::MEASURING:
     case FileRoad::TRANSFER16:
     case FileRoad::NONE:
@@ -270,6 +276,8 @@ void QtMainWindow::postLoad(bool raw)
     trace(QStringLiteral("measure_spacing"));
     const float m = std::max({v.spacing.x, v.spacing.y, v.spacing.z});
     emit measure_setspacing_signal(v.spacing.x / m, v.spacing.y / m, v.spacing.z / m);
+    trace(QStringLiteral("clear_surfaces"));
+    volumeEditor->page->clear_all();
     if (raw) {
         trace(QStringLiteral("loadTextures"));
         loadTextures(view);
