@@ -16,7 +16,8 @@
 // QtGLWidget.cpp (life cycle, redraw, input), QtGLWidget_settings.cpp (render
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
-// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap).
+// QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
+// QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign).
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -88,6 +89,9 @@ public:
     void pick_measure_point(int x, int y, int edit);
     // Index of the selected clip plane (the highest with state 1), or -1.
     int selectedCutplane() const;
+    // The frame (a ClipEdit::FrameKind) in which a render mode draws the
+    // voxels: the crops test the planes there.
+    static int cropFrameKind(int renderMode);
 
 signals:
     void measure_point_signal(Vector);
@@ -111,7 +115,37 @@ signals:
     void save_sectionimage_signal(QString, int, int);
 
 public slots:
-    void cutplane_interact(float dy);
+    // Clip planes (QtGLWidget_clip.cpp): selection, draw modes, channel
+    // flags, slide and tilts of the selected plane, files, and the plane
+    // restored with a measurement. The four marked internal are the view's own.
+    void cutplane_select_slot(int selected); // internal
+    void cutplane_invert_slot(int selected);
+    void cutplane_load_slot(QString fn);
+    void cutplane_save_slot(QString fn);
+    void cutplane_showall_slot(int selected);
+    void cutplane_resetall_slot();
+    void cutplane_resetcurrent_slot();
+    void cutplane_redclip_slot();
+    void cutplane_greenclip_slot();
+    void cutplane_blueclip_slot();
+    void cutplane_isoclip_slot();
+    void cutplane_applyall_drawmode_slot();
+    void cutplane_interact_clicked_slot(int mode);
+    void cutplane_unselect_slot();
+    void cutplane_selected_slot(int index);
+    void cutplane_planeslider_slot(float dist);  // internal
+    void cutplane_planerot1_slot(float ang);     // internal
+    void cutplane_planerot2_slot(float ang);     // internal
+    void cutplane_rendermode_slot(int mode);
+    void cutplane_interact(float dy); // internal
+    void measure_setcutplane_slot(int selected, float translate, float rotang1, float rotang2);
+
+    // Volume edits against the planes (QtGLWidget_crop.cpp): rewrite the
+    // voxels, reload the textures, redraw the view and the slice views.
+    void cutplane_recentre_slot();
+    void cutplane_crop_slot();
+    void cutplane_realign_slot();
+    void cutplane_invcrop_slot();
 
     // Render settings.
     void rendersettings_framebuffer_slot(int n);
@@ -199,6 +233,11 @@ protected:
 private:
     // The level-of-detail switch of a button press (on) and release (off).
     void lodOnPress(bool withPostprocess);
+    // The tilt of the selected plane shared by the two tilt slots.
+    void tiltSelectedPlane(int axis, float ang);
+    // Crop (inverse: inverse crop) under its progress dialogue, then reload.
+    void cropAgainstPlanes(bool inverse);
+
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
 
