@@ -391,6 +391,29 @@ void QtMainWindow::createConnections()
          "main currentworkingdir -> clip cutplane_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
 
+    using C = QtCLippingWidget;
+    wire(clip, &C::cutplane_redclip_signal, v, &V::cutplane_redclip_slot, "clip cutplane_redclip -> view");
+    wire(clip, &C::cutplane_blueclip_signal, v, &V::cutplane_blueclip_slot, "clip cutplane_blueclip -> view");
+    wire(clip, &C::cutplane_greenclip_signal, v, &V::cutplane_greenclip_slot, "clip cutplane_greenclip -> view");
+    wire(clip, &C::cutplane_isoclip_signal, v, &V::cutplane_isoclip_slot, "clip cutplane_isoclip -> view");
+    wire(clip, &C::cutplane_resetall_signal, v, &V::cutplane_resetall_slot, "clip cutplane_resetall -> view");
+    wire(clip, &C::cutplane_resetcurrent_signal, v, &V::cutplane_resetcurrent_slot, "clip cutplane_resetcurrent -> view");
+    wire(clip, &C::cutplane_invert_signal, v, &V::cutplane_invert_slot, "clip cutplane_invert -> view");
+    wire(clip, &C::cutplane_showall_signal, v, &V::cutplane_showall_slot, "clip cutplane_showall -> view");
+    wire(clip, &C::cutplane_load_signal, v, &V::cutplane_load_slot, "clip cutplane_load -> view");
+    wire(clip, &C::cutplane_save_signal, v, &V::cutplane_save_slot, "clip cutplane_save -> view");
+    wire(clip, &C::cutplane_realign_signal, v, &V::cutplane_realign_slot, "clip cutplane_realign -> view");
+    wire(clip, &C::cutplane_invcrop_signal, v, &V::cutplane_invcrop_slot, "clip cutplane_invcrop -> view");
+    wire(clip, &C::cutplane_recentre_signal, v, &V::cutplane_recentre_slot, "clip cutplane_recentre -> view");
+    wire(clip, &C::cutplane_crop_signal, v, &V::cutplane_crop_slot, "clip cutplane_crop -> view");
+    wire(clip, &C::cutplane_interact_clicked_signal, v, &V::cutplane_interact_clicked_slot,
+         "clip cutplane_interact_clicked -> view");
+    wire(clip, &C::cutplane_unselect_signal, v, &V::cutplane_unselect_slot, "clip cutplane_unselect -> view");
+    wire(clip, &C::cutplane_rendermode_signal, v, &V::cutplane_rendermode_slot, "clip cutplane_rendermode -> view");
+    wire(clip, &C::cutplane_selected_signal, v, &V::cutplane_selected_slot, "clip cutplane_selected -> view");
+    wire(clip, &C::cutplane_applyall_drawmode_signal, v, &V::cutplane_applyall_drawmode_slot,
+         "clip cutplane_applyall_drawmode -> view");
+
     using RS = QtRenderSettingsWidget;
     wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
     wire(rs, &RS::rendersettings_framebuffer_signal, v, &V::rendersettings_framebuffer_slot, "render rendersettings_framebuffer -> view");
@@ -453,7 +476,6 @@ void QtMainWindow::createConnections()
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
     wire(v, &V::isosurface_addnew_signal, iso, &QtIsoSurfaceWidget::addnew_event, "view isosurface_addnew -> iso addnew_event");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
-    using C = QtCLippingWidget;
     wire(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot, "view cutplane_unselect -> clip");
     wire(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot, "view cutplane_selectedupdate -> clip");
     wire(v, &V::cutplane_selected_signal, clip, &C::cutplane_selected_slot, "view cutplane_selected -> clip");

@@ -283,7 +283,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 59);
+    QCOMPARE(w.connectionLog.size(), 78);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: iso-surface page, histogram, clipping page, view.
@@ -293,6 +293,8 @@ void TestQtMainWindow::connectionsAndTheirOrder()
             at("main currentworkingdir -> clip cutplane_setcurrentworkingdir"));
     QVERIFY(at("main currentworkingdir -> clip cutplane_setcurrentworkingdir") <
             at("main currentworkingdir -> view setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") < at("clip cutplane_redclip -> view"));
+    QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("render rendersettings_framebuffer_lod -> view"));
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
@@ -316,6 +318,17 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(clip->planePanel->isEnabled());
     emit w.view()->cutplane_unselect_signal();
     QVERIFY(!clip->planePanel->isEnabled());
+
+    // The clipping page's selection reaches the view, whose answer (the
+    // plane's draw mode) comes back within the same emission.
+    w.view()->renderer.clipDrawMode[4] = 2;
+    clip->planespinbox_event(4);
+    QCOMPARE(w.view()->selectedCutplane(), 4);
+    QCOMPARE(clip->drawModeBox->currentIndex(), 2);
+    emit clip->cutplane_rendermode_signal(1);
+    QCOMPARE(w.view()->renderer.clipDrawMode[4], 1);
+    clip->planespinbox_event(QtCLippingWidget::PLANE_NONE);
+    QCOMPARE(w.view()->selectedCutplane(), -1);
 
     // A click in a slice view: the view's slot sets the cursor voxel first,
     // then the main window writes it into the cursor lines.
