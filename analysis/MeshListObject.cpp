@@ -298,6 +298,17 @@ void MeshListObject::remove(const QString& name)
     clip.erase(clip.begin() + i);
 }
 
+QString MeshListObject::uniqueName(const QString& name) const
+{
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + QLatin1Char('_') + QString::number(n);
+        if (std::find(names.begin(), names.end(), candidate) == names.end())
+            return candidate;
+    }
+}
+
 QString MeshListObject::fileBaseName(const QString& name)
 {
     // Plain-OBJ entries are named by their whole path, and no name may lead
@@ -557,6 +568,10 @@ bool MeshListObject::load(const QString& fileName)
             return false;
         rec.mesh.process({MESH_VERTEX_NORMALS, MESH_CENTRE});
     }
+
+    // Names address the entries: a second surface of a name already listed
+    // would shadow it, so save and remove would reach the wrong one.
+    rec.name = uniqueName(rec.name);
 
     // Insert before a mesh still waiting for add(), so every entry keeps its
     // position in all eight lists.

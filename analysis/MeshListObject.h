@@ -56,11 +56,14 @@ public:
     // could not be written; the others are written all the same.
     int save(const QString& dir);
     // Reads one file, own dialect or plain OBJ, and appends one entry only
-    // when the whole file was read; false (list unchanged) otherwise.
+    // when the whole file was read; false (list unchanged) otherwise. A name
+    // already in the list gets "_2" (or the next free number) appended.
     bool load(const QString& fileName);
 
     // The file name save() gives an entry of this name, without dir.
     static QString fileBaseName(const QString& name);
+    // name, or name + "_" + the first number from 2 that no entry has.
+    QString uniqueName(const QString& name) const;
     // A real as the files hold it: 10 significant digits, fixed notation.
     static std::string formatReal(double v);
 

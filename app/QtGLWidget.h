@@ -17,7 +17,9 @@
 // settings, lights, stereo, transfer functions, cursor), QtGLWidget_clip.cpp
 // (the picking and clip-plane services the input handlers call),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
-// QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign).
+// QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop).
+#include "IsoSurface.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
 #include "Vector.h"
@@ -53,6 +55,7 @@ public:
     VolumeData volumeData;
     VolumeRenderer renderer;
     VOLIO volio;
+    IsoSurface isoSurface;
     int redrawFlag;
     int mouseMode;
     float mouseWheelSensitivity;
@@ -211,6 +214,19 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
+    // (red, green, blue); the get slot writes its outputs during the call.
+    void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
+                             int clpstate);
+    void isosurface_get_slot(QString name, int* quality, int* value, int* smooth, Vector* col, int* nv, int* nf,
+                             int* clpstate);
+    void isosurface_del_slot(QString name);
+    void isosurface_update_slot(QString oldname, QString name, int quality, int value, int smooth, Vector col,
+                                bool* channels, int clpst);
+    void isosurface_load_slot(QString fn);
+    void isosurface_save_slot();
+    void isosurface_crop_slot(int selected);
+
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
     void thresholdmin_slot(int);
@@ -240,6 +256,9 @@ private:
 
     // The texts drawn over the GL frame: frames per second and scale bar.
     void drawOverlayTexts();
+    // Runs the extractor into mesh (the driver the smoothing level picks)
+    // and scales the result to the volume's proportions.
+    void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;

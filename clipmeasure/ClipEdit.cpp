@@ -34,40 +34,60 @@ int sliceSteps(int count, int first, bool cancellable, Progress& progress, PerSl
 }
 
 // The terms n_i * (P_i - c_i) of one axis for every plane, as the dot
-// product n . (P - c) adds them: (x term + y term) + z term.
+// product n . (P - c) adds them: (x term + y term) + z term. Plane-major:
+// [plane * size + index].
 struct PlaneTerms
 {
-    int count = 0;
-    std::vector<float> x, y, z; // [index * 6 + plane]
+    std::vector<float> x, y, z;
 };
 
 PlaneTerms planeTerms(const VolumeData& v, const std::vector<CutPlane>& planes, const VoxelFrame& f)
 {
     PlaneTerms t;
-    t.count = int(std::min<std::size_t>(planes.size(), 6));
     const int dims[3] = {v.width, v.height, v.depth};
     std::vector<float>* out[3] = {&t.x, &t.y, &t.z};
     for (int a = 0; a < 3; ++a) {
         const float half = float(dims[a]) * 0.5f;
         out[a]->assign(std::size_t(dims[a]) * 6, 0.0f);
-        for (int i = 0; i < dims[a]; ++i) {
-            const float P = (float(i) - half) * f.scale[a];
-            for (int p = 0; p < t.count; ++p) {
-                const CutPlane& plane = planes[std::size_t(p)];
-                const float n = a == 0 ? plane.normal.x : a == 1 ? plane.normal.y : plane.normal.z;
-                const float c = a == 0 ? plane.centre.x : a == 1 ? plane.centre.y : plane.centre.z;
-                (*out[a])[std::size_t(i) * 6 + std::size_t(p)] = n * (P - c);
+        for (int p = 0; p < 6; ++p) {
+            const CutPlane& plane = planes[std::size_t(p)];
+            const float n = a == 0 ? plane.normal.x : a == 1 ? plane.normal.y : plane.normal.z;
+            const float c = a == 0 ? plane.centre.x : a == 1 ? plane.centre.y : plane.centre.z;
+            for (int i = 0; i < dims[a]; ++i) {
+                const float P = (float(i) - half) * f.scale[a];
+                (*out[a])[std::size_t(p) * std::size_t(dims[a]) + std::size_t(i)] = n * (P - c);
             }
         }
     }
     return t;
 }
 
-// One pass of a crop: clear(values) says from the six plane values whether
-// a non-empty voxel loses its flagged bytes.
-template <class Clear>
+// Along a row, n . (P - c) = (x term + y term) + z term is monotone in x
+// (each step is a monotone float operation), so the voxels on one side of
+// a plane form a prefix or a suffix of the row. The first x in [0, W) where
+// side(x) differs from side(0), or W when it never does; side is monotone.
+template <class Side>
+int firstChange(int W, Side&& side)
+{
+    const bool first = side(0);
+    if (side(W - 1) == first)
+        return W;
+    int lo = 0, hi = W - 1; // side(lo) == first, side(hi) != first
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (side(mid) == first ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// One pass of a crop. Per row, every plane's side is a prefix or a suffix,
+// so the voxels inside all six planes (crop) or strictly inside all six
+// (inverse crop) are one run [lo, hi): crop clears the row outside it, the
+// inverse crop the run itself. Only the cleared voxels are touched, and
+// each is cleared exactly when its own test n . (P - c) < 0 (or > 0)
+// says so.
 int cropPass(VolumeData& v, const std::vector<CutPlane>& planes, const VoxelFrame& frame, Channels channels,
-             Progress& progress, Clear&& clear)
+             Progress& progress, bool inverse)
 {
     if (!v.voxels || planes.size() < 6)
         return 0;
@@ -78,23 +98,42 @@ int cropPass(VolumeData& v, const std::vector<CutPlane>& planes, const VoxelFram
     const unsigned char keep[3] = {static_cast<unsigned char>(channels.r == 1 ? 0 : 0xff),
                                    static_cast<unsigned char>(channels.g == 1 ? 0 : 0xff),
                                    static_cast<unsigned char>(channels.b == 1 ? 0 : 0xff)};
+    auto clear = [&](unsigned char* row, int from, int to) {
+        for (unsigned char* p = row + std::size_t(from) * 3, *end = row + std::size_t(to) * 3; p < end; p += 3) {
+            p[0] &= keep[0];
+            p[1] &= keep[1];
+            p[2] &= keep[2];
+        }
+    };
     const int done = sliceSteps(D, 0, true, progress, [&](int z) {
-        const float* tz = t.z.data() + std::size_t(z) * 6;
         for (int y = 0; y < H; ++y) {
-            const float* ty = t.y.data() + std::size_t(y) * 6;
-            unsigned char* p = voxels + (std::size_t(z) * H + y) * std::size_t(W) * 3;
-            for (int x = 0; x < W; ++x, p += 3) {
-                if ((p[0] | p[1] | p[2]) == 0)
-                    continue;
-                const float* tx = t.x.data() + std::size_t(x) * 6;
-                float value[6];
-                for (int k = 0; k < 6; ++k)
-                    value[k] = (tx[k] + ty[k]) + tz[k];
-                if (clear(value)) {
-                    p[0] &= keep[0];
-                    p[1] &= keep[1];
-                    p[2] &= keep[2];
-                }
+            // The run of voxels on the kept side of every plane.
+            int lo = 0, hi = W;
+            for (int k = 0; k < 6 && lo < hi; ++k) {
+                const float* tx = t.x.data() + std::size_t(k) * W;
+                const float ty = t.y[std::size_t(k) * H + std::size_t(y)];
+                const float tz = t.z[std::size_t(k) * D + std::size_t(z)];
+                // Crop keeps n . (P - c) >= 0 (not < 0), the inverse crop's
+                // run needs > 0; a value that is not a number is neither.
+                auto kept = [&](int x) {
+                    const float value = (tx[x] + ty) + tz;
+                    return inverse ? value > 0.0f : !(value < 0.0f);
+                };
+                const int change = firstChange(W, kept);
+                if (kept(0))
+                    hi = std::min(hi, change); // kept up to the change
+                else
+                    lo = std::max(lo, change); // kept from the change on
+            }
+            unsigned char* row = voxels + (std::size_t(z) * H + y) * std::size_t(W) * 3;
+            if (inverse) {
+                if (lo < hi)
+                    clear(row, lo, hi);
+            } else if (lo >= hi) {
+                clear(row, 0, W);
+            } else {
+                clear(row, 0, lo);
+                clear(row, hi, W);
             }
         }
     });
@@ -138,19 +177,13 @@ int crop(VolumeData& v, const std::vector<CutPlane>& planes, const VoxelFrame& f
          Progress& progress)
 {
     // On a plane (value 0) counts as inside.
-    return cropPass(v, planes, frame, channels, progress, [](const float* value) {
-        return value[0] < 0.0f || value[1] < 0.0f || value[2] < 0.0f || value[3] < 0.0f || value[4] < 0.0f ||
-               value[5] < 0.0f;
-    });
+    return cropPass(v, planes, frame, channels, progress, false);
 }
 
 int invcrop(VolumeData& v, const std::vector<CutPlane>& planes, const VoxelFrame& frame, Channels channels,
             Progress& progress)
 {
-    return cropPass(v, planes, frame, channels, progress, [](const float* value) {
-        return value[0] > 0.0f && value[1] > 0.0f && value[2] > 0.0f && value[3] > 0.0f && value[4] > 0.0f &&
-               value[5] > 0.0f;
-    });
+    return cropPass(v, planes, frame, channels, progress, true);
 }
 
 RecentreResult recentre(VolumeData& v, Progress& progress)

@@ -142,6 +142,55 @@ TEST_F(ClipEditTest, EachRenderModeFrameCropsWhereItsPlanesLie)
     }
 }
 
+TEST_F(ClipEditTest, CropsClearExactlyTheVoxelsTheirOwnPlaneTestsSelect)
+{
+    // Tilted and slid planes, odd sizes, unequal spacing: every voxel is
+    // judged by n . (P - c) as the definition states it.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 9 + int(rng() % 20), h = 7 + int(rng() % 15), d = 5 + int(rng() % 9);
+        makeVolume(v, w, h, d, [&](int, int, int) { return rng() % 4 != 0; });
+        v.spacing = Float3{1.0f + float(rng() % 3), 1.0f, 0.5f + float(rng() % 2)};
+        const ClipEdit::FrameKind kind = ClipEdit::FrameKind(round % 3);
+        const ClipEdit::VoxelFrame f = ClipEdit::voxelFrame(v, kind);
+        auto planes = facePlanes(float(w) * f.scale[0], float(h) * f.scale[1], float(d) * f.scale[2]);
+        for (int k = 0; k < 6; ++k) {
+            PlaneMotion::slideCorners(planes[std::size_t(k)], float(rng() % 3));
+            PlaneMotion::tilt(planes[std::size_t(k)], 1 + int(rng() % 2), float(int(rng() % 200) - 100) / 400.0f);
+        }
+        const bool inverse = round % 2 == 1;
+        ClipEdit::Channels ch;
+        ch.g = round % 4 == 2 ? 0 : 1;
+        const auto before = bytes(v);
+        if (inverse)
+            ClipEdit::invcrop(v, planes, f, ch, *progress());
+        else
+            ClipEdit::crop(v, planes, f, ch, *progress());
+        int cleared = 0;
+        for (int z = 0; z < d; ++z)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Vector P((float(x) - float(w) * 0.5f) * f.scale[0], (float(y) - float(h) * 0.5f) * f.scale[1],
+                                   (float(z) - float(d) * 0.5f) * f.scale[2]);
+                    bool anyNegative = false, allPositive = true;
+                    for (const CutPlane& p : planes) {
+                        const float value = p.normal.dot(P - p.centre);
+                        anyNegative = anyNegative || value < 0.0f;
+                        allPositive = allPositive && value > 0.0f;
+                    }
+                    const bool hit = inverse ? allPositive : anyNegative;
+                    const std::size_t i = std::size_t(v.index(x, y, z)) * 3;
+                    cleared += hit;
+                    ASSERT_EQ(v.voxels[i], hit ? 0 : before[i]) << x << " " << y << " " << z;
+                    ASSERT_EQ(v.voxels[i + 1], hit && ch.g ? 0 : before[i + 1]) << x << " " << y << " " << z;
+                    ASSERT_EQ(v.voxels[i + 2], hit ? 0 : before[i + 2]) << x << " " << y << " " << z;
+                }
+        EXPECT_GT(cleared, 0);
+        EXPECT_LT(cleared, w * h * d);
+    }
+}
+
 TEST_F(ClipEditTest, TooFewPlanesOrNoVoxelsCropNothing)
 {
     makeVolume(v, 4, 4, 4, all);

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs inside its own X server (see viewer_e2e.sh): starts the viewer in the
-# run folder $1, answers the channel dialogue of the default file with RGBA,
-# waits for the frames and saves the screen to $2.
+# Runs inside its own X server (see viewer_e2e.sh and file_roads_e2e.sh):
+# starts the viewer in the run folder $1, with the file $5 on its command line
+# if given (the default file otherwise), answers the channel dialogue with
+# RGBA, waits for the frames and saves the screen to $2 and the main window's
+# geometry to geometry.txt.
 set -uo pipefail
 run=$1 shot=$2 viewer=$3 grab=$4
+files=("${@:5}")
 cd "$run"
-"$viewer" </dev/null >viewer.log 2>&1 &
+"$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
 pid=$!
 dialog=$(timeout 60 xdotool search --sync --name "Select Channel Mode" | head -1)
 if [ -z "$dialog" ]; then

@@ -1,0 +1,482 @@
+// The extractor: its tables, closed surfaces on spheres, the weld rule and
+// sweep order against a plain serial sweep, the same mesh on any number of
+// threads, cancel and the edge cases of the set-up.
+#include "IsoSurface.h"
+
+#include "ConsoleCapture.h"
+#include "Parallel.h"
+#include "RecordingFeedback.h"
+#include "SyntheticVolume.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// An opacity table that hands every channel its value unchanged.
+struct IdentityLut
+{
+    unsigned char t[256][3];
+    IdentityLut()
+    {
+        for (int v = 0; v < 256; ++v)
+            t[v][0] = t[v][1] = t[v][2] = (unsigned char)v;
+    }
+    const unsigned char* data() const { return &t[0][0]; }
+};
+
+const bool redOnly[3] = {true, false, false};
+
+// A bright ball in the red channel: 128 + 16 per voxel inside radius r,
+// always even, so an odd iso value never equals a sample.
+void fillBall(VolumeData& v, int w, int h, int d, double cx, double cy, double cz, double r)
+{
+    fillVolume(v, w, h, d, false, [&](int x, int y, int z) {
+        const double dist = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz));
+        const int value = std::clamp(int(std::lround(64.0 + 8.0 * (r - dist))), 0, 127) * 2;
+        return std::array<unsigned char, 3>{(unsigned char)value, 0, 0};
+    });
+}
+
+void extract(VolumeData& v, Mesh& mesh, int quality, int iso, const bool* channels = redOnly, int smooth = 0)
+{
+    static const IdentityLut lut;
+    IsoSurface s;
+    s.volume = &v;
+    s.mesh = &mesh;
+    if (smooth == 0)
+        s.compute(channels, quality, iso, lut.data());
+    else
+        s.computeSmoothed(channels, quality, iso, lut.data(), 3.0f, 1.5f);
+}
+
+struct Topology
+{
+    long long edges = 0;
+    long long edgesNotInTwoFaces = 0;
+    long long directedTwice = 0; // an edge both faces walk the same way
+    long long degenerate = 0;
+};
+
+Topology topologyOf(const Mesh& m)
+{
+    Topology t;
+    std::map<std::pair<int, int>, int> directed;
+    for (const Triangle& f : m.faces) {
+        const int c[3] = {f.index0, f.index1, f.index2};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
+            ++t.degenerate;
+        for (int e = 0; e < 3; ++e)
+            ++directed[{c[e], c[(e + 1) % 3]}];
+    }
+    std::set<std::pair<int, int>> undirected;
+    for (const auto& [e, n] : directed) {
+        if (n > 1)
+            ++t.directedTwice;
+        undirected.insert({std::min(e.first, e.second), std::max(e.first, e.second)});
+    }
+    t.edges = (long long)undirected.size();
+    for (const auto& e : undirected) {
+        const auto a = directed.find(e), b = directed.find({e.second, e.first});
+        const int n = (a == directed.end() ? 0 : a->second) + (b == directed.end() ? 0 : b->second);
+        if (n != 2)
+            ++t.edgesNotInTwoFaces;
+    }
+    return t;
+}
+
+bool sameMesh(const Mesh& a, const Mesh& b, std::string* why)
+{
+    if (a.numverts != b.numverts || a.numfaces != b.numfaces || a.vertices.size() != b.vertices.size() ||
+        a.faces.size() != b.faces.size()) {
+        *why = "counts " + std::to_string(a.numverts) + "/" + std::to_string(b.numverts) + " vertices, " +
+               std::to_string(a.numfaces) + "/" + std::to_string(b.numfaces) + " faces";
+        return false;
+    }
+    for (std::size_t i = 0; i < a.vertices.size(); ++i) {
+        const Vector &p = a.vertices[i], &q = b.vertices[i], &n = a.normals[i], &o = b.normals[i];
+        if (std::memcmp(&p.x, &q.x, 3 * sizeof(float)) != 0 || std::memcmp(&n.x, &o.x, 3 * sizeof(float)) != 0) {
+            *why = "vertex " + std::to_string(i);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < a.faces.size(); ++i)
+        if (a.faces[i].index0 != b.faces[i].index0 || a.faces[i].index1 != b.faces[i].index1 ||
+            a.faces[i].index2 != b.faces[i].index2) {
+            *why = "face " + std::to_string(i);
+            return false;
+        }
+    return true;
+}
+
+// The plain sweep: cell by cell in slab, slice, row order, every edge
+// vertex made where a triangle needs it and welded by exact position in an
+// ordered set under Vector::operator<, keeping the first occurrence.
+void serialSweep(VolumeData& v, Mesh& mesh, int quality, int iso, int smooth)
+{
+    static const IdentityLut lut;
+    IsoSurface s;
+    s.volume = &v;
+    s.mesh = &mesh;
+    // Only the set-up of a real run: an empty grid with the same numbers.
+    s.lut = lut.data();
+    s.weightR = 1;
+    s.gridN = int(double(float(quality)) / 100.0 * double(float(v.width)));
+    s.cellSize = float(1.0 / s.gridN);
+    s.isoValue = float(iso);
+    if (smooth) {
+        GaussianKernel g;
+        s.kernel = g.kernel3D(1.5, 3.0);
+        s.kernelRadius = 1;
+    }
+    const IsoSurface::Field f(s, smooth ? 1 : 0);
+    std::map<Vector, int> weld;
+    const int n = s.gridN;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k)
+            for (int l = 0; l < n; ++l) {
+                float value[8];
+                int index = 0;
+                for (int c = 0; c < 8; ++c) {
+                    const int* o = IsoTables::cornerOffset[c];
+                    value[c] = f.gridValue(i + o[0], k + o[1], l + o[2]);
+                    if (s.isoValue >= value[c])
+                        index |= 1 << c;
+                }
+                const int* tri = IsoTables::triTable[index];
+                for (int t = 0; tri[t] != -1; t += 3) {
+                    int ids[3];
+                    for (int j = 0; j < 3; ++j) {
+                        int a = IsoTables::edgeCorners[tri[t + j]][0], b = IsoTables::edgeCorners[tri[t + j]][1];
+                        int axis = 0;
+                        while (IsoTables::cornerOffset[a][axis] == IsoTables::cornerOffset[b][axis])
+                            ++axis;
+                        if (IsoTables::cornerOffset[a][axis] > IsoTables::cornerOffset[b][axis])
+                            std::swap(a, b);
+                        const int* o = IsoTables::cornerOffset[a];
+                        const int lo[3] = {i + o[0], k + o[1], l + o[2]};
+                        float pos[3], nrm[3];
+                        f.edgeVertex(lo, axis, value[a], value[b], pos, nrm);
+                        const Vector p(pos[0], pos[1], pos[2]);
+                        const auto found = weld.find(p);
+                        if (found != weld.end()) {
+                            ids[j] = found->second;
+                        } else {
+                            ids[j] = int(mesh.vertices.size());
+                            weld.emplace(p, ids[j]);
+                            mesh.vertices.push_back(p);
+                            mesh.normals.emplace_back(nrm[0], nrm[1], nrm[2]);
+                            mesh.colours.emplace_back(0.5f, 0.5f, 0.7f, 1.0f);
+                        }
+                    }
+                    Triangle face;
+                    face.index0 = ids[0];
+                    face.index1 = ids[1];
+                    face.index2 = ids[2];
+                    mesh.faces.push_back(face);
+                }
+            }
+    mesh.numverts = int(mesh.vertices.size());
+    mesh.numfaces = int(mesh.faces.size());
+}
+
+} // namespace
+
+TEST(IsoTables, EdgeAndTriangleTablesFollowTheCornerRuleAndNeverCrack)
+{
+    using namespace IsoTables;
+    EXPECT_EQ(edgeTable[1], 0x109);
+    EXPECT_EQ(edgeTable[15], 0xF00);
+    const std::vector<std::pair<int, std::vector<int>>> rows = {
+        {0, {}}, {1, {0, 8, 3}}, {2, {0, 1, 9}}, {3, {1, 8, 3, 9, 8, 1}}, {7, {2, 8, 3, 2, 10, 8, 10, 9, 8}},
+        {254, {0, 3, 8}}, {255, {}}};
+    for (const auto& [row, entries] : rows) {
+        std::vector<int> got;
+        for (int t = 0; triTable[row][t] != -1; ++t)
+            got.push_back(triTable[row][t]);
+        EXPECT_EQ(got, entries) << "row " << row;
+    }
+
+    auto mid = [](int e, int axis) {
+        return 0.5 * (cornerOffset[edgeCorners[e][0]][axis] + cornerOffset[edgeCorners[e][1]][axis]);
+    };
+    // Segments of the surface patch on each cube face, keyed by the face's
+    // own corner signs: neighbours that agree on a face must cut it alike.
+    std::map<std::tuple<int, int, int>, std::set<std::set<int>>> faceCuts; // (axis, corner signs) -> edge pairs
+    for (int index = 0; index < 256; ++index) {
+        int cut = 0;
+        for (int e = 0; e < 12; ++e)
+            if (((index >> edgeCorners[e][0]) & 1) != ((index >> edgeCorners[e][1]) & 1))
+                cut |= 1 << e;
+        EXPECT_EQ(edgeTable[index], cut) << "index " << index;
+
+        int used = 0;
+        std::map<std::set<int>, int> sides; // triangle sides by their two edges
+        for (int t = 0; t < 16 && triTable[index][t] != -1; t += 3) {
+            const int* e = &triTable[index][t];
+            for (int j = 0; j < 3; ++j) {
+                used |= 1 << e[j];
+                ++sides[{e[j], e[(j + 1) % 3]}];
+            }
+            // Winding: the normal of the mid-edge triangle points toward the
+            // corners on or below the iso value.
+            double a[3], b[3], n[3], toward[3] = {0, 0, 0};
+            for (int x = 0; x < 3; ++x) {
+                a[x] = mid(e[1], x) - mid(e[0], x);
+                b[x] = mid(e[2], x) - mid(e[0], x);
+            }
+            n[0] = a[1] * b[2] - a[2] * b[1];
+            n[1] = a[2] * b[0] - a[0] * b[2];
+            n[2] = a[0] * b[1] - a[1] * b[0];
+            for (int j = 0; j < 3; ++j) {
+                int below = edgeCorners[e[j]][0], above = edgeCorners[e[j]][1];
+                if (!((index >> below) & 1))
+                    std::swap(below, above);
+                for (int x = 0; x < 3; ++x)
+                    toward[x] += cornerOffset[below][x] - cornerOffset[above][x];
+            }
+            EXPECT_GT(n[0] * toward[0] + n[1] * toward[1] + n[2] * toward[2], 0.0) << "index " << index;
+        }
+        EXPECT_EQ(used, cut) << "index " << index;
+
+        for (int axis = 0; axis < 3; ++axis)
+            for (int at = 0; at < 2; ++at) {
+                int signs = 0, bit = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (cornerOffset[c][axis] == at) {
+                        const int u = cornerOffset[c][(axis + 1) % 3], v = cornerOffset[c][(axis + 2) % 3];
+                        signs |= ((index >> c) & 1) << (u * 2 + v);
+                        ++bit;
+                    }
+                std::set<std::set<int>> segments;
+                for (const auto& [side, count] : sides) {
+                    if (count != 1) // inside the patch
+                        continue;
+                    bool onFace = true;
+                    std::set<int> ends;
+                    for (int e : side) {
+                        onFace = onFace && mid(e, axis) == at;
+                        // The edge named in the face's own coordinates.
+                        ends.insert(int(mid(e, (axis + 1) % 3) * 2) * 3 + int(mid(e, (axis + 2) % 3) * 2));
+                    }
+                    if (onFace)
+                        segments.insert(ends);
+                }
+                auto [it, fresh] = faceCuts.emplace(std::make_tuple(axis, signs, 0), segments);
+                EXPECT_TRUE(fresh || it->second == segments) << "index " << index << " face " << axis << "/" << at;
+                ASSERT_EQ(bit, 4);
+            }
+    }
+}
+
+struct BallCase
+{
+    int w, h, d, quality;
+    double r;
+    // Nearest-voxel samples on a grid that does not divide the voxels evenly
+    // (4 cells to 3 voxels at quality 75) sit up to 2/3 voxel from their
+    // grid point, which ripples the surface and adds about 2.3% of area.
+    double areaTolerance;
+};
+
+class IsoBall : public testing::TestWithParam<BallCase>
+{
+};
+
+TEST_P(IsoBall, IsAClosedOrientedSurfaceOfTheBallsArea)
+{
+    const BallCase c = GetParam();
+    VolumeData v;
+    const double cx = c.w * 0.5 - 0.3, cy = c.h * 0.5 + 0.2, cz = c.d * 0.5 - 0.1;
+    fillBall(v, c.w, c.h, c.d, cx, cy, cz, c.r);
+    Mesh mesh;
+    extract(v, mesh, c.quality, 129);
+    ASSERT_GT(mesh.numfaces, 0);
+    EXPECT_EQ(mesh.numverts, int(mesh.vertices.size()));
+    EXPECT_EQ(mesh.numfaces, int(mesh.faces.size()));
+
+    const Topology t = topologyOf(mesh);
+    EXPECT_EQ(t.degenerate, 0);
+    EXPECT_EQ(t.edgesNotInTwoFaces, 0);
+    EXPECT_EQ(t.directedTwice, 0);
+    EXPECT_EQ(mesh.numverts - t.edges + mesh.numfaces, 2);
+
+    // The view's scale makes stored units voxels on every axis.
+    const float big = float(std::max({c.w, c.h, c.d}));
+    mesh.scale(Vector(c.w / big, c.d / big, c.h / big));
+    const float half = float(int(v.maxRes * 0.5));
+    const Vector centre(float(cx) - half * c.w / big, float(cz) - half * c.d / big, float(cy) - half * c.h / big);
+    double area = 0.0;
+    int inward = 0, inwardNormals = 0;
+    for (const Triangle& f : mesh.faces) {
+        const Vector &a = mesh.vertices[f.index0], &b = mesh.vertices[f.index1], &p = mesh.vertices[f.index2];
+        Vector n;
+        n.cross(b - a, p - a);
+        area += 0.5 * std::sqrt(double(n.dot(n)));
+        const Vector mid = Vector((a.x + b.x + p.x) / 3, (a.y + b.y + p.y) / 3, (a.z + b.z + p.z) / 3);
+        if (n.dot(mid - centre) <= 0.0f)
+            ++inward;
+    }
+    for (int i = 0; i < mesh.numverts; ++i)
+        if (mesh.normals[i].dot(mesh.vertices[i] - centre) <= 0.0f)
+            ++inwardNormals;
+    EXPECT_EQ(inward, 0);
+    EXPECT_EQ(inwardNormals, 0);
+    const double radius = c.r - 1.0 / 16.0; // where the samples pass 129
+    EXPECT_NEAR(area / (4.0 * M_PI * radius * radius), 1.0, c.areaTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spheres, IsoBall,
+                         testing::Values(BallCase{64, 64, 64, 100, 24.0, 0.02}, BallCase{64, 64, 64, 75, 24.0, 0.03},
+                                         BallCase{64, 64, 64, 25, 24.0, 0.02},
+                                         BallCase{384, 384, 384, 100, 60.0, 0.02},
+                                         BallCase{384, 384, 384, 75, 60.0, 0.03},
+                                         BallCase{384, 384, 384, 25, 60.0, 0.02}));
+
+// Small odd volumes of few distinct values, so that many corners equal the
+// iso value and many vertices fall on grid corners.
+struct SweepCase
+{
+    int w, h, d, quality, iso, smooth;
+};
+
+class IsoSweep : public testing::TestWithParam<SweepCase>
+{
+};
+
+TEST_P(IsoSweep, MatchesThePlainSerialSweepOnAnyNumberOfThreads)
+{
+    const SweepCase c = GetParam();
+    VolumeData v;
+    unsigned seed = 12345;
+    fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+        seed = seed * 1103515245u + 12345u;
+        const int noise = int((seed >> 16) % 3);
+        const int blob = (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 3) * (y - c.h / 3) + (z - c.d / 2) * (z - c.d / 2);
+        return std::array<unsigned char, 3>{(unsigned char)(blob < 30 ? 3 + noise : noise), 0, 0};
+    });
+    Mesh reference;
+    serialSweep(v, reference, c.quality, c.iso, c.smooth);
+    ASSERT_GT(reference.numfaces, 0);
+
+    for (int threads : {1, 3, 8}) {
+        const int before = Parallel::limitThreads(threads);
+        Mesh mesh;
+        testing::internal::CaptureStdout();
+        extract(v, mesh, c.quality, c.iso, redOnly, c.smooth);
+        capturedStdout();
+        Parallel::limitThreads(before);
+        std::string why;
+        EXPECT_TRUE(sameMesh(mesh, reference, &why)) << threads << " threads: " << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OddGrids, IsoSweep,
+                         testing::Values(SweepCase{23, 17, 19, 100, 1, 0}, SweepCase{23, 17, 19, 100, 3, 0},
+                                         SweepCase{29, 21, 13, 75, 2, 0}, SweepCase{31, 18, 22, 37, 1, 0},
+                                         SweepCase{19, 23, 17, 100, 1, 50}, SweepCase{26, 14, 20, 60, 2, 50}));
+
+TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
+{
+    VolumeData v;
+    fillBall(v, 64, 48, 40, 31.5, 24.2, 19.7, 17.0);
+    Mesh whole;
+    extract(v, whole, 100, 129);
+    for (int step : {0, 1, 2}) {
+        RecordingFeedback feedback;
+        feedback.cancelAt(step);
+        Mesh part;
+        extract(v, part, 100, 129);
+        ASSERT_EQ(feedback.operations.size(), 1u);
+        EXPECT_EQ(feedback.operations[0]->options.label, QStringLiteral("Computing Isosurface..."));
+        EXPECT_EQ(feedback.operations[0]->options.steps, 64);
+        EXPECT_TRUE(feedback.operations[0]->finished);
+        EXPECT_EQ(part.numverts, int(part.vertices.size()));
+        EXPECT_EQ(part.numfaces, int(part.faces.size()));
+        ASSERT_LE(part.numfaces, whole.numfaces);
+        if (step == 0) {
+            EXPECT_EQ(part.numfaces, 0);
+        }
+        for (int i = 0; i < part.numverts; ++i)
+            EXPECT_TRUE(part.vertices[i] == whole.vertices[i]) << "vertex " << i;
+        for (int i = 0; i < part.numfaces; ++i)
+            EXPECT_EQ(std::tie(part.faces[i].index0, part.faces[i].index1, part.faces[i].index2),
+                      std::tie(whole.faces[i].index0, whole.faces[i].index1, whole.faces[i].index2));
+    }
+}
+
+TEST(IsoSurface, SetUpFollowsQualityChannelsAndTheVolumesShape)
+{
+    IdentityLut lut;
+    VolumeData v;
+    fillBall(v, 101, 20, 20, 50.0, 10.0, 10.0, 6.0);
+    {
+        IsoSurface s;
+        Mesh m;
+        s.volume = &v;
+        s.mesh = &m;
+        s.compute(redOnly, 50, 129, lut.data());
+        EXPECT_EQ(s.gridN, 50); // truncated, from the width alone
+        EXPECT_GT(m.numfaces, 0);
+        EXPECT_EQ(s.lut, nullptr);
+        s.reset();
+        EXPECT_EQ(s.gridN, 0);
+        EXPECT_EQ(s.mesh, nullptr);
+        EXPECT_EQ(s.volume, nullptr);
+    }
+    {
+        const bool none[3] = {false, false, false};
+        Mesh m;
+        extract(v, m, 100, 129, none);
+        EXPECT_EQ(m.numfaces, 0);
+        EXPECT_EQ(m.numverts, 0);
+    }
+    {
+        RecordingFeedback feedback;
+        VolumeData flat;
+        fillBall(flat, 30, 30, 1, 15, 15, 0, 10);
+        Mesh m;
+        m.vertices.emplace_back(1.0f, 2.0f, 3.0f);
+        m.numverts = 7; // untouched by a volume one voxel deep
+        extract(flat, m, 100, 129);
+        EXPECT_EQ(m.numverts, 7);
+        EXPECT_EQ(m.vertices.size(), 1u);
+        EXPECT_TRUE(feedback.operations.empty());
+    }
+}
+
+TEST(IsoSurface, ACornerEqualToTheIsoValueCountsAsBelowIt)
+{
+    for (int corner : {100, 101}) {
+        VolumeData v;
+        fillVolume(v, 2, 2, 2, false, [&](int x, int y, int z) {
+            return std::array<unsigned char, 3>{(unsigned char)(x + y + z == 0 ? corner : 200), 0, 0};
+        });
+        Mesh m;
+        extract(v, m, 100, 100);
+        EXPECT_EQ(m.numfaces > 0, corner == 100) << corner;
+    }
+}
+
+TEST(IsoSurface, AKernelOfSizeOneSmoothsNothingAndStillReports)
+{
+    IdentityLut lut;
+    VolumeData v;
+    fillBall(v, 24, 20, 18, 12, 10, 9, 6.0);
+    Mesh plain, smoothed;
+    extract(v, plain, 100, 129);
+    IsoSurface s;
+    s.volume = &v;
+    s.mesh = &smoothed;
+    const std::string out = printedBy([&] { s.computeSmoothed(redOnly, 100, 129, lut.data(), 1.0f, 1.0f); });
+    std::string why;
+    EXPECT_TRUE(sameMesh(plain, smoothed, &why)) << why;
+    EXPECT_NE(out.find("nv: " + std::to_string(plain.numverts) + ", nf: " + std::to_string(plain.numfaces) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("b/a: "), std::string::npos);
+}
