@@ -414,6 +414,15 @@ void QtMainWindow::createConnections()
     wire(clip, &C::cutplane_applyall_drawmode_signal, v, &V::cutplane_applyall_drawmode_slot,
          "clip cutplane_applyall_drawmode -> view");
 
+    using I = QtIsoSurfaceWidget;
+    wire(iso, &I::isosurface_new_signal, v, &V::isosurface_new_slot, "iso isosurface_new -> view");
+    wire(iso, &I::isosurface_get_signal, v, &V::isosurface_get_slot, "iso isosurface_get -> view");
+    wire(iso, &I::isosurface_del_signal, v, &V::isosurface_del_slot, "iso isosurface_del -> view");
+    wire(iso, &I::isosurface_update_signal, v, &V::isosurface_update_slot, "iso isosurface_update -> view");
+    wire(iso, &I::isosurface_load_signal, v, &V::isosurface_load_slot, "iso isosurface_load -> view");
+    wire(iso, &I::isosurface_save_signal, v, &V::isosurface_save_slot, "iso isosurface_save -> view");
+    wire(iso, &I::isosurface_crop_signal, v, &V::isosurface_crop_slot, "iso isosurface_crop -> view");
+
     using RS = QtRenderSettingsWidget;
     wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
     wire(rs, &RS::rendersettings_framebuffer_signal, v, &V::rendersettings_framebuffer_slot, "render rendersettings_framebuffer -> view");
@@ -474,7 +483,7 @@ void QtMainWindow::createConnections()
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
-    wire(v, &V::isosurface_addnew_signal, iso, &QtIsoSurfaceWidget::addnew_event, "view isosurface_addnew -> iso addnew_event");
+    wire(v, &V::isosurface_addnew_signal, iso, &I::addnew_event, "view isosurface_addnew -> iso addnew_event");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
     wire(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot, "view cutplane_unselect -> clip");
     wire(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot, "view cutplane_selectedupdate -> clip");

@@ -65,12 +65,14 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::TRANSFER8:
         transferEditor->page->dragndrop_slot(filename);
         break;
+    case FileRoad::SURFACE:
+        view()->isosurface_load_slot(filename);
+        break;
     case FileRoad::CLIPPING:
         clippingEditor->page->dragndrop_slot(filename);
         break;
-    // Surfaces, measurements and 16-bit transfer functions have no receiver
-    // in this build yet.
-    case FileRoad::SURFACE:
+    // Measurements and 16-bit transfer functions have no receiver in this
+    // build yet.
     case FileRoad::MEASURING:
     case FileRoad::TRANSFER16:
     case FileRoad::NONE:
@@ -277,6 +279,7 @@ void QtMainWindow::postLoad(bool raw)
     const float m = std::max({v.spacing.x, v.spacing.y, v.spacing.z});
     emit measure_setspacing_signal(v.spacing.x / m, v.spacing.y / m, v.spacing.z / m);
     trace(QStringLiteral("clear_surfaces"));
+    view->isoSurface.reset();
     volumeEditor->page->clear_all();
     if (raw) {
         trace(QStringLiteral("loadTextures"));

@@ -2,7 +2,11 @@
 // window's connections: a surface created in the editor is drawn, and a crop
 // pressed in the clipping editor after sliding a plane empties the volume
 // behind that plane.
+#include "ColourDialogue.h"
 #include "ModalDialogue.h"
+#include "QtIsoSurfaceItemDialogue.h"
+#include "QtIsoSurfaceWidget.h"
+#include "QtVolumeEditorDialogue.h"
 #include "QtCLippingWidget.h"
 #include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
@@ -12,6 +16,10 @@
 #include "VolumeFiles.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +60,19 @@ protected:
         return n;
     }
 
+    // Pixels where green stands out: the surfaces the test draws are green.
+    int greenPixels()
+    {
+        const QImage frame = w.view()->grabRendering().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x)
+                n += qGreen(row[x]) > qRed(row[x]) + 40 && qGreen(row[x]) > qBlue(row[x]) + 40;
+        }
+        return n;
+    }
+
     RecordingFeedback feedback;
     QTemporaryDir dir;
     ModalDialogue::Provider modal;
@@ -85,4 +106,66 @@ TEST_F(EditorsOnTheView, CropFromTheClippingEditorEmptiesTheVolumeBehindTheSlidP
     EXPECT_EQ(filledInColumn(1), 0);
     EXPECT_EQ(filledInColumn(2), 0);
     EXPECT_GT(filledInColumn(width - 2), 0);
+}
+
+TEST_F(EditorsOnTheView, ASurfaceCreatedInTheEditorIsDrawn)
+{
+    QtGLWidget* view = w.view();
+    VolumeRenderer& r = view->renderer;
+    r.volumeVisible = 0; // only the surface and the overlays
+    r.surfacesVisible = 1;
+    w.volume_editor_event();
+    const int before = greenPixels();
+
+    // The user sets the threshold between the block (red 240) and the rest
+    // (red at most 120), picks green and confirms.
+    const auto colours = ColourDialogue::install([](const QColor&, QWidget*) { return QColor(0, 255, 0); });
+    const auto modal = ModalDialogue::install([](QDialog* d) {
+        auto* item = qobject_cast<QtIsoSurfaceItemDialogue*>(d);
+        ASSERT_TRUE(item);
+        item->qualitySlider->setValue(100);
+        item->smoothingSlider->setValue(0);
+        item->valueSlider->setValue(180);
+        item->nameField->setText(QStringLiteral("block"));
+        item->changeButton->click();
+        item->okButton->click();
+    });
+    QtIsoSurfaceWidget* page = w.volumeEditor->page;
+    QPushButton* add = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("New"))
+            add = b;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ModalDialogue::install(modal);
+    ColourDialogue::install(colours);
+
+    ASSERT_EQ(r.meshList.names.size(), std::size_t(1));
+    EXPECT_EQ(r.meshList.names[0], QStringLiteral("block"));
+    EXPECT_GT(r.meshList.meshes[0].numfaces, 0);
+    EXPECT_EQ(page->itemCount, 1);
+    const int after = greenPixels();
+    EXPECT_GT(after, before + 20) << "before " << before << ", after " << after;
+
+    // The editor's double-click reads the surface back from the view.
+    int asked = 0;
+    ModalDialogue::install([&asked](QDialog* d) {
+        auto* item = qobject_cast<QtIsoSurfaceItemDialogue*>(d);
+        ASSERT_TRUE(item);
+        ++asked;
+        EXPECT_EQ(item->valueSlider->value(), 180);
+        EXPECT_EQ(item->qualitySlider->value(), 100);
+        EXPECT_NE(item->faceField->text(), QStringLiteral("0"));
+        item->cancelButton->click();
+    });
+    emit page->listBox->itemDoubleClicked(page->listBox->item(0));
+    ModalDialogue::install(modal);
+    EXPECT_EQ(asked, 1);
+
+    // A new volume empties the editor's list and the view's.
+    ModalDialogue::install(ModalDialogue::pressing(QStringLiteral("RGBA")));
+    w.dragndrop_slot(writeRawVolume(dir.path(), QStringLiteral("again")));
+    EXPECT_EQ(page->itemCount, 0);
+    ModalDialogue::install(modal);
+    EXPECT_TRUE(r.meshList.names.empty());
 }

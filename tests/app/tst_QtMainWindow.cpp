@@ -283,7 +283,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 78);
+    QCOMPARE(w.connectionLog.size(), 85);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: iso-surface page, histogram, clipping page, view.
@@ -294,7 +294,8 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("main currentworkingdir -> clip cutplane_setcurrentworkingdir") <
             at("main currentworkingdir -> view setcurrentworkingdir"));
     QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") < at("clip cutplane_redclip -> view"));
-    QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("render rendersettings_framebuffer_lod -> view"));
+    QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("iso isosurface_new -> view"));
+    QVERIFY(at("iso isosurface_crop -> view") < at("render rendersettings_framebuffer_lod -> view"));
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
