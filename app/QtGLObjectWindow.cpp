@@ -336,6 +336,9 @@ void QtGLObjectWindow::save_sectionimage_slot(QString fn, int axis, int index)
         makeXYPixmapEvent(index);
         frame = xyFrame;
     }
+    bool saved = false;
     if (frame && frame->framePixmap && !frame->framePixmap->isNull())
-        frame->framePixmap->save(fn, "PNG");
+        saved = frame->framePixmap->save(fn, "PNG");
+    // The section movie stops at the first image that was not saved.
+    glWidget->sectionImageSaved = saved ? 1 : 0;
 }

@@ -18,7 +18,9 @@
 // (the picking and clip-plane services the input handlers call),
 // QtGLWidget_edit.cpp (collapse to one channel, 16-to-8-bit remap),
 // QtGLWidget_crop.cpp (crop, inverse crop, recentre, realign),
-// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop).
+// QtGLWidget_iso.cpp (iso-surfaces: extraction, list, files, crop),
+// QtGLWidget_movie.cpp (the movie slots),
+// QtGLWidget_filters.cpp (filters and the cell analysis).
 #include "IsoSurface.h"
 #include "RendererCalls.h"
 #include "VOLIO.h"
@@ -96,6 +98,10 @@ public:
     // voxels: the crops test the planes there.
     static int cropFrameKind(int renderMode);
 
+    // Set by the slice views' save_sectionimage_slot: 1 when the section
+    // image was saved, 0 when not; -1 before (nothing answered).
+    int sectionImageSaved = -1;
+
 signals:
     void measure_point_signal(Vector);
     void measure_editpoint_signal(Vector);
@@ -120,7 +126,7 @@ signals:
 public slots:
     // Clip planes (QtGLWidget_clip.cpp): selection, draw modes, channel
     // flags, slide and tilts of the selected plane, files, and the plane
-    // restored with a measurement. The four marked internal are the view's own.
+    // restored with a measurement. Those marked internal are the view's own.
     void cutplane_select_slot(int selected); // internal
     void cutplane_invert_slot(int selected);
     void cutplane_load_slot(QString fn);
@@ -214,6 +220,19 @@ public slots:
 
     void setcurrentworkingdir_slot(QString dir);
 
+    // Movies (QtGLWidget_movie.cpp): numbered PNG frames in dn, under a
+    // progress dialogue with parent as its parent; each returns when the
+    // movie has ended or was cancelled.
+    void movie_orthosectmovie_slot(QWidget* parent, int sampling, int preview, QString dn);
+    void movie_rotmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                             float ang);
+    void movie_crossfademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                                   float ang, int ch1, int ch2, int ch3);
+    void movie_fademovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int ch1, int ch2, int ch3);
+    void movie_clipmovie_slot(QWidget* parent, int sampling, int preview, QString dn, int x, int y, int z,
+                              float ang, int clipmode, int clipafterrot);
+
     // Iso-surfaces (QtGLWidget_iso.cpp). channels points at three flags
     // (red, green, blue); the get slot writes its outputs during the call.
     void isosurface_new_slot(QString name, int quality, int value, int smooth, Vector col, bool* channels,
@@ -226,6 +245,14 @@ public slots:
     void isosurface_load_slot(QString fn);
     void isosurface_save_slot();
     void isosurface_crop_slot(int selected);
+
+    // Filters and the cell analysis (QtGLWidget_filters.cpp): rewrite the
+    // voxels, then reload the textures and rebuild the slice views. The
+    // channel list of filter_slot is not read.
+    void filter_slot(int filter_type, int size, double sigma, int dim, const std::vector<bool>& channels);
+    void filter_event();
+    void vertfinder_event();
+    void label_event();
 
     // Declared for the editors' wiring; no signal reaches them.
     void brightcontrast_slot(int, int);
@@ -259,6 +286,8 @@ private:
     // Runs the extractor into mesh (the driver the smoothing level picks)
     // and scales the result to the volume's proportions.
     void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
+    // After a filter: texture reload, slice views, redraw.
+    void afterVoxelEdit();
 
     RendererForwarder forwarder;
     RendererCalls* rendererCalls;

@@ -14,6 +14,7 @@
 #include "QtIsoSurfaceWidget.h"
 #include "QtLightEditorDialogue.h"
 #include "QtLightSettingsWidget.h"
+#include "QtNetworkClient.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
@@ -254,6 +255,9 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     filterButton = makeButton("icons/quality.png", "Filter", false);
     labelButton = makeButton("icons/onoff.png", "Label", false);
     vertFinderButton = makeButton("icons/quality.png", "VertFinder", false);
+    connect(filterButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_filter_event);
+    connect(labelButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_label_event);
+    connect(vertFinderButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_vertfinder_event);
 
     QToolBar* buttonsBar = makeToolBar(this, "Buttons Menu", 24, Qt::Vertical);
     buttonsBar->addSeparator();
@@ -323,6 +327,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
+    networkClient = new QtNetworkClient();
+    networkClient->deferWhile = &QtMainWindow::busy;
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
     view()->renderer.transferEditor = histogramSink.get();
@@ -352,6 +358,7 @@ QtMainWindow::~QtMainWindow()
     view()->renderer.transferEditor = nullptr;
     for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
         delete b;
+    delete networkClient;
 }
 
 QtGLWidget* QtMainWindow::view() const
@@ -480,6 +487,11 @@ void QtMainWindow::createConnections()
     wire(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot,
          "histogram hist_reset_transfer_function_parameters -> view");
     wire(hist, &H::hist_redraw_signal, v, &V::redraw_event, "histogram hist_redraw -> view redraw_event");
+
+    using N = QtNetworkClient;
+    wire(networkClient, &N::ome_allocate_memory_signal, this, &M::ome_allocate_memory_slot, "client ome_allocate_memory -> main");
+    wire(networkClient, &N::ome_finished_signal, this, &M::ome_finished_slot, "client ome_finished -> main");
+    wire(networkClient, &N::ome_load_signal, this, &M::ome_loadPixmap_slot, "client ome_load -> main ome_loadPixmap");
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");

@@ -14,6 +14,7 @@
 #include "SettingsLoader.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -34,6 +35,7 @@ class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
 class QtChannelEditorDialogue;
+class QtNetworkClient;
 
 // Default orientation (member viewPreset, settings key "view_default_orientation").
 enum ViewPreset { VIEW_NONE = -1, VIEW_FRONT = 1, VIEW_BACK, VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM };
@@ -77,7 +79,7 @@ public:
     QDialog* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;
-    QWidget* networkClient = nullptr;
+    QtNetworkClient* networkClient = nullptr; // no parent; deleted with the window
     QFileSystemWatcher* settingsWatcher = nullptr;
     QDialog* channelModeDialog = nullptr;
     QDialog* sliceChoiceDialog = nullptr;
@@ -171,7 +173,12 @@ public slots:
     void measurepref_event();
     void filterpref_event();
     void openChannelEditor_event();
+    void openOME_event();
     void info_event();
+    // The analysis buttons (QtMainWindow_analysis.cpp).
+    void minibutton_filter_event();
+    void minibutton_vertfinder_event();
+    void minibutton_label_event();
 
     // Reached through the connections.
     void sliceframe_pixelXY_slot(int x, int y, int z, int r, int g, int b, int mx, int my, int w, int h);
@@ -198,8 +205,15 @@ public slots:
     void update_info_labels();
     void updateVolumeLabel();
 
+    // The image server's volume: allocate, fill slice by slice, finish.
+    void ome_allocate_memory_slot(int x, int y, int z, int c, int t);
+    void ome_loadPixmap_slot(int index, QPixmap pix);
+    void ome_finished_slot();
+
 private:
     void createConnections();
+    // Channel flags, buttons and views back to a colour volume after an analysis button.
+    void showAllChannels();
     void showEditor(QWidget* editor);
     void toggleFlag(int& flag, bool repaintFirst);
     void toggleBB_event();
@@ -222,6 +236,9 @@ private:
     void wire(S* sender, Sig signal, R* receiver, Slot slot, const char* text);
 
     std::unique_ptr<HistogramSink> histogramSink;
+    // The voxel buffer the image server's slices go to; any other load
+    // replaces it, and slices still arriving are then dropped.
+    const unsigned char* receivedVoxels = nullptr;
     bool settingsLoadedOnce = false;
     bool rereadPending = false;
     bool missingReported = false;

@@ -7,11 +7,9 @@
 #include "VolumeData.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace ClipEdit
 {
@@ -205,12 +203,13 @@ RecentreResult recentre(VolumeData& v, Progress& progress)
         Sums s;
         for (int y = 0; y < H; ++y) {
             const unsigned char* p = voxels + std::size_t(z) * slice + std::size_t(y) * row;
+            // Without branches: content is often speckled.
             std::int64_t n = 0, sx = 0;
-            for (int x = 0; x < W; ++x, p += 3)
-                if ((p[0] | p[1] | p[2]) != 0) {
-                    ++n;
-                    sx += x;
-                }
+            for (int x = 0; x < W; ++x, p += 3) {
+                const std::int64_t filled = (p[0] | p[1] | p[2]) != 0;
+                n += filled;
+                sx += x & -filled;
+            }
             s.n += n;
             s.x += sx;
             s.y += n * y;
@@ -250,39 +249,45 @@ RecentreResult recentre(VolumeData& v, Progress& progress)
     const int Sx = result.shift[0], Sy = result.shift[1], Sz = result.shift[2];
 
     if (Sx != 0 || Sy != 0 || Sz != 0) {
-        unsigned char* shifted = VolumeData::allocateBuffer(slice * std::size_t(D));
-        if (!shifted) {
-            std::printf("ERROR: no memory for the shifted copy of the volume, nothing moved "
-                        "[recentre(), ClipEdit.cpp]\n");
-            std::fflush(stdout);
-            progress.setValue(2 * D);
-            return result;
-        }
-        // Slice k of the pass is the one a shift in place would visit k-th:
-        // from the far end when the content moves towards higher z.
-        auto target = [&](int k) { return Sz > 0 ? D - 1 - k : k; };
-        // The copied span of a row: targets x0 .. x1 - 1 from x0 - Sx on.
-        const int x0 = std::clamp(Sx, 0, W), x1 = std::clamp(W + Sx, 0, W);
-        const int done = sliceSteps(D, D, true, progress, [&](int k) {
-            const int z = target(k);
-            const int zs = z - Sz;
-            if (zs < 0 || zs >= D)
-                return; // the fresh buffer is empty there
-            for (int y = 0; y < H; ++y) {
-                const int ys = y - Sy;
-                if (ys < 0 || ys >= H || x1 <= x0)
-                    continue;
-                unsigned char* out = shifted + std::size_t(z) * slice + std::size_t(y) * row;
-                const unsigned char* in = voxels + std::size_t(zs) * slice + std::size_t(ys) * row;
-                std::memcpy(out + std::size_t(x0) * 3, in + std::size_t(x0 - Sx) * 3, std::size_t(x1 - x0) * 3);
+        // In place, visiting targets so that every source is read before it
+        // is overwritten: z outermost, from the far end when the content
+        // moves towards higher z, rows likewise for y.
+        unsigned char* const out = v.voxels;
+        const int x0 = std::clamp(Sx, 0, W), x1 = std::clamp(W + Sx, 0, W); // targets with a source in x
+        auto moveRow = [&](int z, int y) {
+            unsigned char* target = out + std::size_t(z) * slice + std::size_t(y) * row;
+            const int zs = z - Sz, ys = y - Sy;
+            if (zs < 0 || zs >= D || ys < 0 || ys >= H || x1 <= x0) {
+                std::memset(target, 0, row); // the source lies outside: empty
+                return;
             }
-        });
-        // Slices the cancelled pass did not reach keep their voxels.
-        Parallel::forEach(done, D, [&](std::int64_t k) {
-            const int z = target(int(k));
-            std::memcpy(shifted + std::size_t(z) * slice, voxels + std::size_t(z) * slice, slice);
-        });
-        v.replaceVoxels(shifted);
+            const unsigned char* source = out + std::size_t(zs) * slice + std::size_t(ys) * row;
+            std::memmove(target + std::size_t(x0) * 3, source + std::size_t(x0 - Sx) * 3, std::size_t(x1 - x0) * 3);
+            std::memset(target, 0, std::size_t(x0) * 3);
+            std::memset(target + std::size_t(x1) * 3, 0, std::size_t(W - x1) * 3);
+        };
+        auto slab = [&](int k) { return Sz > 0 ? D - 1 - k : k; };
+        if (Sz == 0) {
+            // Every slice is its own source: slices in parallel, rows in order.
+            sliceSteps(D, D, true, progress, [&](int k) {
+                const int z = slab(k);
+                for (int j = 0; j < H; ++j)
+                    moveRow(z, Sy > 0 ? H - 1 - j : j);
+            });
+        } else {
+            // The sources lie in slices not yet visited: slices in order,
+            // the rows of one slice in parallel.
+            for (int k = 0; k < D; ++k) {
+                progress.setValue(D + k);
+                if (progress.wasCanceled())
+                    break;
+                const int z = slab(k);
+                Parallel::forRange(0, H, 8, [&](std::int64_t b, std::int64_t e) {
+                    for (std::int64_t y = b; y < e; ++y)
+                        moveRow(z, int(y));
+                });
+            }
+        }
     }
     result.shifted = true;
     border.clear_border(1);
@@ -311,12 +316,12 @@ bool realign(VolumeData& v, Progress& progress)
             const unsigned char* p = voxels + std::size_t(z) * slice + std::size_t(y) * row;
             std::int64_t n = 0, sx = 0;
             __int128 sxx = 0;
-            for (int x = 0; x < W; ++x, p += 3)
-                if ((p[0] | p[1] | p[2]) != 0) {
-                    ++n;
-                    sx += x;
-                    sxx += std::int64_t(x) * x;
-                }
+            for (int x = 0; x < W; ++x, p += 3) {
+                const std::int64_t filled = (p[0] | p[1] | p[2]) != 0;
+                n += filled;
+                sx += x & -filled;
+                sxx += (std::int64_t(x) * x) & -filled;
+            }
             m.n += n;
             m.x += sx;
             m.y += n * y;
@@ -375,19 +380,18 @@ bool realign(VolumeData& v, Progress& progress)
     // then x, then y) that lands on it: the largest rank wins, which no
     // thread order can change. 0 = no source.
     const std::size_t count = std::size_t(W) * std::size_t(H) * std::size_t(D);
-    std::unique_ptr<std::atomic<std::uint32_t>[]> winner(new (std::nothrow) std::atomic<std::uint32_t>[count]);
+    // Both from the volume allocator: zeroed by the system, on huge pages.
+    std::uint32_t* const winner =
+        reinterpret_cast<std::uint32_t*>(VolumeData::allocateBuffer(count * sizeof(std::uint32_t)));
     unsigned char* rotated = winner ? VolumeData::allocateBuffer(slice * std::size_t(D)) : nullptr;
     if (!winner || !rotated) {
+        VolumeData::releaseBuffer(winner);
         std::printf("ERROR: no memory for the realigned copy of the volume, nothing moved "
                     "[realign(), ClipEdit.cpp]\n");
         std::fflush(stdout);
         progress.setValue(2 * D);
         return false;
     }
-    Parallel::forRange(0, std::int64_t(count), 1 << 20, [&](std::int64_t b, std::int64_t e) {
-        for (std::int64_t i = b; i < e; ++i)
-            winner[std::size_t(i)].store(0, std::memory_order_relaxed);
-    });
     auto clampTo = [](int i, int size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
     sliceSteps(D, D, false, progress, [&](int z) {
         const float qz = float(z) - cz;
@@ -410,9 +414,10 @@ bool realign(VolumeData& v, Progress& progress)
                 const int tz = clampTo(int(cz + u[2]), D);
                 const std::uint32_t rank =
                     std::uint32_t(((std::uint64_t(z) * W + std::uint64_t(x)) * H + std::uint64_t(y)) + 1);
-                std::atomic<std::uint32_t>& w = winner[(std::size_t(tz) * H + ty) * std::size_t(W) + tx];
-                std::uint32_t current = w.load(std::memory_order_relaxed);
-                while (current < rank && !w.compare_exchange_weak(current, rank, std::memory_order_relaxed)) {
+                std::uint32_t* w = winner + (std::size_t(tz) * H + ty) * std::size_t(W) + tx;
+                std::uint32_t current = __atomic_load_n(w, __ATOMIC_RELAXED);
+                while (current < rank &&
+                       !__atomic_compare_exchange_n(w, &current, rank, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
                 }
             }
         }
@@ -420,9 +425,9 @@ bool realign(VolumeData& v, Progress& progress)
     // Gather: every target from its winning source.
     Parallel::forEach(0, D, [&](std::int64_t z) {
         unsigned char* out = rotated + std::size_t(z) * slice;
-        const std::atomic<std::uint32_t>* w = winner.get() + std::size_t(z) * std::size_t(W) * H;
+        const std::uint32_t* w = winner + std::size_t(z) * std::size_t(W) * H;
         for (std::size_t i = 0, end = std::size_t(W) * H; i < end; ++i, out += 3) {
-            const std::uint32_t rank = w[i].load(std::memory_order_relaxed);
+            const std::uint32_t rank = w[i];
             if (rank == 0)
                 continue;
             const std::uint64_t r = rank - 1;
@@ -436,7 +441,7 @@ bool realign(VolumeData& v, Progress& progress)
             out[2] = in[2];
         }
     });
-    winner.reset();
+    VolumeData::releaseBuffer(winner);
     v.replaceVoxels(rotated);
     VOLIO border;
     border.volume = &v;

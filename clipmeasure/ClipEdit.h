@@ -6,8 +6,9 @@
 // axes). The 3D view's slots run them under a progress dialogue and reload
 // the textures afterwards; here is only the arithmetic, on plain data.
 //
-// Cost: crop and inverse crop one pass with six plane tests per non-empty
-// voxel; recentre two passes and a second voxel buffer while it shifts;
+// Cost: crop and inverse crop a few plane tests per row (each plane's side
+// of a row is a prefix or a suffix) and a write of the voxels they clear;
+// recentre two passes, the second moving rows in place;
 // realign two passes, a second voxel buffer and 4 bytes per voxel (the
 // covariance is summed as it goes, no point list is kept). Every pass runs
 // slices on every core through the parallel layer, with results identical

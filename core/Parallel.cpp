@@ -170,5 +170,16 @@ void runPieces(std::int64_t count, void (*task)(void*, std::int64_t), void* cont
     KV_HAPPENS_AFTER(&handBack);
 }
 
+void enqueue(std::function<void()> task)
+{
+    auto* held = new std::function<void()>(std::move(task));
+    KV_HAPPENS_BEFORE(held);
+    arenaFor(threadCount()).enqueue([held] {
+        KV_HAPPENS_AFTER(held);
+        (*held)();
+        delete held;
+    });
+}
+
 } // namespace detail
 } // namespace Parallel

@@ -17,6 +17,7 @@
 // processor the process had when it started. Calls do not nest: a piece must
 // not call into this layer again.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Parallel {
@@ -92,6 +93,10 @@ std::int64_t steps(std::int64_t count, Report&& report, Work&& work, Done&& done
 namespace detail {
 // Runs task(k) for k in [0, count) on the worker arena (or serially).
 void runPieces(std::int64_t count, void (*task)(void*, std::int64_t), void* context);
+// Hands task to a worker of the arena and returns at once; the task runs
+// later on another thread. Only OrderedQueue uses it: the one place where
+// work goes on after a call returns, and which waits for it itself.
+void enqueue(std::function<void()> task);
 } // namespace detail
 
 template <class Body>

@@ -1,8 +1,10 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs of every
 // kind each reader accepts, so fuzzing starts inside the decoders instead
 // of at the file signature.
-//   make_corpus <dir>   creates <dir>/raw_header and <dir>/tiff_stack
+//   make_corpus <dir>   creates <dir>/raw_header, <dir>/tiff_stack and <dir>/image_server
 #include <tiffio.h>
+
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+bool writeImageServerSeeds(const QString& dir); // image_server_corpus.cpp
 
 namespace {
 
@@ -102,7 +106,9 @@ int main(int argc, char** argv)
     mkdir(base.c_str(), 0755);
     mkdir(raw.c_str(), 0755);
     mkdir(tiff.c_str(), 0755);
-    bool ok = true;
+    const std::string server = base + "/image_server";
+    mkdir(server.c_str(), 0755);
+    bool ok = writeImageServerSeeds(QString::fromStdString(server));
 
     // Headers: every line kind, the number forms of %i and %f, line ends,
     // pieces longer than a line, a last line without its end.

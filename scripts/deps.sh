@@ -10,7 +10,7 @@ PKGS=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 if [ "${1:-}" = "--peers" ]; then
-  PKGS=(python3-vtk9 python3-skimage python3-numpy xvfb xauth)
+  PKGS=(python3-vtk9 python3-skimage python3-numpy python3-scipy xvfb xauth)
 fi
 missing=()
 for p in "${PKGS[@]}"; do

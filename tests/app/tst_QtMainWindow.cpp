@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,6 +66,7 @@ private slots:
     void toolBarsInOrder();
     void editorsAndInfoDialogue();
     void connectionsAndTheirOrder();
+    void analysisButtonsBringBackAColourVolume();
 };
 
 void TestQtMainWindow::actionsTable()
@@ -283,7 +285,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 85);
+    QCOMPARE(w.connectionLog.size(), 88);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: iso-surface page, histogram, clipping page, view.
@@ -302,6 +304,10 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
     QVERIFY(at("view isosurface_addnew -> iso addnew_event") < at("view single_channel -> main"));
     QVERIFY(at("view cutplane_enableplanepanel -> clip") < at("view save_sectionimage -> central"));
+    QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
+    QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
+    QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
+    QVERIFY(at("client ome_load -> main ome_loadPixmap") < at("view frames_redraw -> central"));
 
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));
@@ -347,6 +353,26 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     w.viewEditor->refresh();
     QCOMPARE(w.view()->volumeData.maxDims.z, 384);
     emit w.transferEditor->page->histogramWidget->hist_redraw_signal(); // reaches redraw_event without a crash
+}
+
+void TestQtMainWindow::analysisButtonsBringBackAColourVolume()
+{
+    QtMainWindow w;
+    for (QToolButton* button : {w.filterButton, w.vertFinderButton, w.labelButton}) {
+        VolumeData& v = w.view()->volumeData;
+        v.greyscale = 1;
+        v.hasR = v.hasG = v.hasB = 0;
+        w.view()->renderer.channelG = 0;
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            b->setChecked(false);
+        button->click();
+        QCOMPARE(v.greyscale, 0);
+        QVERIFY(v.hasR == 1 && v.hasG == 1 && v.hasB == 1);
+        QCOMPARE(w.view()->renderer.channelG, 1);
+        for (QToolButton* b : {w.intensityButton, w.redButton, w.greenButton, w.blueButton})
+            QVERIFY2(b->isChecked(), qPrintable(button->text()));
+        QVERIFY(w.transferEditor->page->greenButton->isEnabled());
+    }
 }
 
 QTEST_MAIN(TestQtMainWindow)

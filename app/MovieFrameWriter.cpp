@@ -1,0 +1,66 @@
+#include "MovieFrameWriter.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <memory>
+
+MovieFrameWriter::MovieFrameWriter(int maxPending) : queue(maxPending) {}
+
+MovieFrameWriter::~MovieFrameWriter() { queue.finish(); }
+
+QByteArray MovieFrameWriter::encode(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+bool MovieFrameWriter::writeFile(const QString& file, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool MovieFrameWriter::write(QImage image, const QString& file)
+{
+    if (image.isNull())
+        return !queue.failed();
+    struct Frame
+    {
+        QImage image;
+        QByteArray png;
+    };
+    auto frame = std::make_shared<Frame>();
+    frame->image = std::move(image);
+    return queue.submit(
+        [frame] {
+            frame->png = encode(frame->image);
+            frame->image = QImage();
+        },
+        [this, frame, file] {
+            if (writeFile(file, frame->png))
+                return true;
+            firstFailure = file;
+            return false;
+        });
+}
+
+QString MovieFrameWriter::finish()
+{
+    queue.finish();
+    return firstFailure;
+}

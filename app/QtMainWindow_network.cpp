@@ -1,0 +1,56 @@
+// The main window's image-server slots: a volume pushed by the server
+// replaces the loaded one (allocate on its metadata, one slice per image,
+// textures and slice views renewed when the last slice is in). The volume
+// keeps the previous file name, spacing, scale, channel flags and render
+// settings, and is not resampled to the texture-size limit.
+#include "QtMainWindow.h"
+
+#include "QtGLObjectWindow.h"
+#include "QtGLWidget.h"
+#include "QtNetworkClient.h"
+#include "QtViewEditorDialogue.h"
+#include "ReceivedVolume.h"
+
+#include <cstdio>
+
+void QtMainWindow::openOME_event()
+{
+    networkClient->show();
+}
+
+void QtMainWindow::ome_allocate_memory_slot(int x, int y, int z, int, int)
+{
+    std::printf("alloc OME\n");
+    VolumeData& v = view()->volumeData;
+    receivedVoxels = nullptr;
+    if (!ReceivedVolume::allocate(v, x, y, z))
+        return;
+    receivedVoxels = v.voxels;
+    trace(QStringLiteral("alloc"));
+}
+
+void QtMainWindow::ome_loadPixmap_slot(int index, QPixmap pix)
+{
+    VolumeData& v = view()->volumeData;
+    if (!receivedVoxels || v.voxels != receivedVoxels)
+        return;
+    ReceivedVolume::storeSlice(v, index, pix.toImage());
+}
+
+void QtMainWindow::ome_finished_slot()
+{
+    std::printf("finished OME\n");
+    QtGLWidget* view = this->view();
+    // Nothing to show when the allocation failed or another load came since.
+    if (!receivedVoxels || view->volumeData.voxels != receivedVoxels)
+        return;
+    // The iso-surface list and its editor are reset here once they exist.
+    trace(QStringLiteral("loadTextures"));
+    view->runGL([view] { view->calls().loadTextures(); });
+    trace(QStringLiteral("view_editor_refresh"));
+    viewEditor->refresh();
+    trace(QStringLiteral("createSliceFrames"));
+    objectWindow->createSliceFrames();
+    trace(QStringLiteral("redraw"));
+    view->redraw_event();
+}
