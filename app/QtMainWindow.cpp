@@ -19,6 +19,8 @@
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
 #include "QtStereoSettingsWidget.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -329,6 +331,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
     networkClient->deferWhile = &QtMainWindow::busy;
+    transferEditor16 = new QtTransferFuncDialogue(this, "QtTransferFuncDialogue", false);
 
     histogramSink = std::make_unique<TransferEditorSink>(transferEditor);
     view()->renderer.transferEditor = histogramSink.get();
@@ -387,8 +390,12 @@ void QtMainWindow::createConnections()
     QtIsoSurfaceWidget* iso = volumeEditor->page;
     QtCLippingWidget* clip = clippingEditor->page;
     QtGLObjectWindow* ow = objectWindow;
+    QtTransferFuncWidget* tf16 = transferEditor16->page;
     using M = QtMainWindow;
     using V = QtGLWidget;
+    using T16 = QtTransferFuncWidget;
+
+    wire(this, &M::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "main tfunc_16bit_histogram -> tf16");
 
     wire(this, &M::currentworkingdir_signal, iso, &QtIsoSurfaceWidget::isosurface_setcurrentworkingdir_slot,
          "main currentworkingdir -> iso isosurface_setcurrentworkingdir");
@@ -397,6 +404,8 @@ void QtMainWindow::createConnections()
     wire(this, &M::currentworkingdir_signal, clip, &QtCLippingWidget::cutplane_setcurrentworkingdir_slot,
          "main currentworkingdir -> clip cutplane_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot,
+         "main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir");
 
     using C = QtCLippingWidget;
     wire(clip, &C::cutplane_redclip_signal, v, &V::cutplane_redclip_slot, "clip cutplane_redclip -> view");
@@ -480,6 +489,10 @@ void QtMainWindow::createConnections()
     wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
     wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
     wire(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot, "tf8 tfunc_collapse -> view");
+    wire(tf16, &T16::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot,
+         "tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
+    wire(tf16, &T16::tfunc_remap16bit_signal, v, &V::tfunc_remap16bit_slot, "tf16 tfunc_remap16bit -> view");
+    wire(tf16, &T16::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf16 tfunc_invert -> view");
 
     using H = QtHistogram;
     wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");
@@ -503,6 +516,7 @@ void QtMainWindow::createConnections()
     wire(v, &V::cutplane_enableplanepanel_signal, clip, &C::cutplane_enableplanepanel_slot,
          "view cutplane_enableplanepanel -> clip");
     wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
+    wire(v, &V::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "view tfunc_16bit_histogram -> tf16");
     wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
 
     wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");

@@ -31,6 +31,7 @@ class QtGLWidget;
 class QtTransferFunctionEditorDialogue;
 class QtVolumeEditorDialogue;
 class QtClippingEditorDialogue;
+class QtTransferFuncDialogue;
 class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
@@ -76,7 +77,7 @@ public:
     QtStereoEditorDialogue* stereoEditor = nullptr;
     QDialog* movieEditor = nullptr;
     QDialog* measuringEditor = nullptr;
-    QDialog* transferEditor16 = nullptr;
+    QtTransferFuncDialogue* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;
     QtNetworkClient* networkClient = nullptr; // no parent; deleted with the window

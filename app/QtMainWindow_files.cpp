@@ -12,6 +12,8 @@
 #include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
 #include "QtIsoSurfaceWidget.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -65,16 +67,17 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::TRANSFER8:
         transferEditor->page->dragndrop_slot(filename);
         break;
+    case FileRoad::TRANSFER16:
+        transferEditor16->page->dragndrop_slot(filename);
+        break;
     case FileRoad::SURFACE:
         view()->isosurface_load_slot(filename);
         break;
     case FileRoad::CLIPPING:
         clippingEditor->page->dragndrop_slot(filename);
         break;
-    // Measurements and 16-bit transfer functions have no receiver in this
-    // build yet.
+    // Measurements have no receiver in this build yet.
     case FileRoad::MEASURING:
-    case FileRoad::TRANSFER16:
     case FileRoad::NONE:
         break;
     }
@@ -290,8 +293,7 @@ void QtMainWindow::postLoad(bool raw)
         viewEditor->refresh();
         trace(QStringLiteral("hide_transfer16"));
         v.is16bit = false;
-        if (transferEditor16)
-            transferEditor16->hide();
+        transferEditor16->hide();
     } else {
         trace(QStringLiteral("view_editor_refresh"));
         viewEditor->refresh();
@@ -301,11 +303,11 @@ void QtMainWindow::postLoad(bool raw)
             trace(QStringLiteral("transfer16_reset"));
             transferEditor->hide();
             transferEditor->page->resetall_button_action();
+            transferEditor16->page->resetAll();
             emit tfunc_16bit_histogram_signal(v.hist16, &v.histRGB[0][0]);
         } else {
             trace(QStringLiteral("hide_transfer16"));
-            if (transferEditor16)
-                transferEditor16->hide();
+            transferEditor16->hide();
         }
         trace(QStringLiteral("preset"));
         applyViewPreset();

@@ -12,6 +12,7 @@
 #include "QtGLWidget.h"
 #include "QtLightEditorDialogue.h"
 #include "QtSliceFrame.h"
+#include "QtTransferFuncDialogue.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtStereoEditorDialogue.h"
@@ -177,8 +178,7 @@ void QtMainWindow::showEditor(QWidget* editor)
 
 void QtMainWindow::transfer_editor_event()
 {
-    showEditor(view()->volumeData.is16bit && transferEditor16 ? static_cast<QWidget*>(transferEditor16)
-                                                                : transferEditor);
+    showEditor(view()->volumeData.is16bit ? static_cast<QWidget*>(transferEditor16) : transferEditor);
 }
 void QtMainWindow::viewpref_event() { showEditor(viewEditor); }
 void QtMainWindow::lightpref_event() { showEditor(lightEditor); }

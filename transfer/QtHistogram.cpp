@@ -1,12 +1,9 @@
 #include "QtHistogram.h"
 
 #include "FileDialogue.h"
-#include "Feedback.h"
+#include "HistogramBars.h"
+#include "TransferFileText.h"
 #include "WaitCursor.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,33 +234,12 @@ void QtHistogram::setTransferFunctions(const TransferFunctionSet& set)
 
 QString QtHistogram::withTransferFunctionExtension(const QString& name)
 {
-    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
-        return name + QStringLiteral(".tfn");
-    return name;
+    return TransferFileText::withExtension(name, QStringLiteral(".tfn"));
 }
 
 bool QtHistogram::saveTransferFunctions(const QString& chosen)
 {
-    const QString name = withTransferFunctionExtension(chosen);
-    // The dialogue asked before overwriting the name it returned, not the one
-    // with the extension added.
-    if (name != chosen && QFileInfo::exists(name)) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("The file already exists and was not replaced:\n%1\n"
-                                             "Choose it with its extension to replace it.")
-                                  .arg(name));
-        return false;
-    }
-    const std::string text = TransferFunctionFile::write(transferFunctions());
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not save the transfer functions:\n%1\n%2")
-                                  .arg(name, file.errorString()));
-        return false;
-    }
-    return true;
+    return TransferFileText::save(chosen, QStringLiteral(".tfn"), TransferFunctionFile::write(transferFunctions()));
 }
 
 void QtHistogram::tfunc_save_slot()
@@ -281,21 +257,14 @@ void QtHistogram::loadTransferFunctions(const QString& name)
 {
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not open the transfer function file:\n%1\n%2")
-                                  .arg(name, file.errorString()));
+    std::string text;
+    if (!TransferFileText::read(name, text))
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    std::istringstream in(std::string(bytes.constData(), std::size_t(bytes.size())));
+    std::istringstream in(text);
     TransferFunctionSet set = transferFunctions();
     std::string error;
     if (!TransferFunctionFile::read(in, set, error)) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Not a transfer function file (%1); nothing was changed:\n%2")
-                                  .arg(QString::fromStdString(error), name));
+        TransferFileText::reportMalformed(name, error);
         return;
     }
     setTransferFunctions(set);
@@ -309,12 +278,12 @@ void QtHistogram::openTransferFunctions()
 
 int QtHistogram::toCurveX(double ex) const
 {
-    return int(float(ex) / float(width()) * extent - border);
+    return toGraphUnits(ex, width(), extent, border);
 }
 
 int QtHistogram::toCurveY(double ey) const
 {
-    return int(float(ey) / float(height()) * extent - border);
+    return toGraphUnits(ey, height(), extent, border);
 }
 
 void QtHistogram::mousePressEvent(QMouseEvent* e)
@@ -324,20 +293,12 @@ void QtHistogram::mousePressEvent(QMouseEvent* e)
         return;
     const int cx = toCurveX(e->position().x());
     const int cy = toCurveY(e->position().y());
-    switch (e->button()) {
-    case Qt::LeftButton:
-        c->pick(cx, cy);
-        break;
-    case Qt::MiddleButton:
-        if (c->pick(cx, cy))
-            c->removeSelected();
-        break;
-    case Qt::RightButton:
-        c->insertPoint(cx, cy);
-        break;
-    default:
-        break;
-    }
+    if (e->button() == Qt::LeftButton)
+        c->press(TransferCurve::PICK, cx, cy);
+    else if (e->button() == Qt::MiddleButton)
+        c->press(TransferCurve::DELETE, cx, cy);
+    else if (e->button() == Qt::RightButton)
+        c->press(TransferCurve::INSERT, cx, cy);
 }
 
 void QtHistogram::mouseMoveEvent(QMouseEvent* e)
@@ -345,8 +306,7 @@ void QtHistogram::mouseMoveEvent(QMouseEvent* e)
     TransferCurve* c = currentCurve();
     if (curveVisible == 0 || !c)
         return;
-    if (c->selected != -1 || c->pendingFlag == 1)
-        c->moveSelected(toCurveX(e->position().x()), toCurveY(e->position().y()));
+    c->drag(toCurveX(e->position().x()), toCurveY(e->position().y()));
     update();
 }
 
@@ -363,9 +323,7 @@ void QtHistogram::mouseReleaseEvent(QMouseEvent* e)
 void QtHistogram::finishEdit()
 {
     WaitCursor wait;
-    TransferCurve* c = currentCurve();
-    c->selected = -1;
-    c->pendingFlag = 0; // a point still lifted at release is gone
+    currentCurve()->release();
     emitCurrentCurve();
     emit hist_redraw_signal();
 }
@@ -392,19 +350,9 @@ void QtHistogram::drawContents(QPainter& p)
 
 void QtHistogram::drawHistogram(QPainter& p)
 {
-    histogramMax = 0.0;
-    float logMin = std::log(float(1 << 30));
-    float logMax = 0.0f;
-    for (int i = 1; i < 255; ++i) {
-        const double v = count(i);
-        if (v > histogramMax)
-            histogramMax = v;
-        if (v != 0.0) {
-            const float l = std::log(float(v));
-            logMin = std::min(logMin, l);
-            logMax = std::max(logMax, l);
-        }
-    }
+    // Bins 0 and 255 (background and saturation) take no part in the scale.
+    const HistogramScale scale = histogramScale(histogram, 1, 255);
+    histogramMax = scale.max;
 
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
@@ -429,24 +377,8 @@ void QtHistogram::drawHistogram(QPainter& p)
         p.setBrush(colours->bar);
         if (histogramMax == 0.0)
             histogramMax = 1.0;
-        // With every non-empty bin of one count the log scale has no range:
-        // those bins are the largest, so they are drawn at full height.
-        const bool flatLog = logMax == logMin;
         for (int i = 0; i < 256; ++i) {
-            const double n = count(i);
-            float v;
-            if (logScale == 0)
-                v = float(n / histogramMax);
-            else if (n == 0.0)
-                v = 0.0f;
-            else if (flatLog)
-                v = 1.0f;
-            else
-                v = (std::log(float(n)) - logMin) / (logMax - logMin);
-            if (!(v > 0.0f))
-                v = 0.0f;
-            if (v > 1.0f)
-                v = 1.0f;
+            const float v = barFraction(count(i), scale, histogramMax, logScale != 0);
             const int h = int(graphSize * v + 0.5f);
             p.drawRect(QRectF(i - 0.5, graphSize - h, 1.0, h));
         }

@@ -107,6 +107,34 @@ void TransferCurve::moveSelected(int x, int y)
     spline.compute();
 }
 
+void TransferCurve::press(PressAction action, int x, int y)
+{
+    switch (action) {
+    case PICK:
+        pick(x, y);
+        break;
+    case DELETE:
+        if (pick(x, y))
+            removeSelected();
+        break;
+    case INSERT:
+        insertPoint(x, y);
+        break;
+    }
+}
+
+void TransferCurve::drag(int x, int y)
+{
+    if (selected != -1 || pendingFlag == 1)
+        moveSelected(x, y);
+}
+
+void TransferCurve::release()
+{
+    selected = -1;
+    pendingFlag = 0;
+}
+
 void TransferCurve::constrain()
 {
     std::vector<Vector>& p = spline.controlPoints;

@@ -33,6 +33,15 @@ public:
     // Drags the selected (or lifted) point to (x, y) under the curve's rules.
     void moveSelected(int x, int y);
 
+    // The mouse edits of both editors, in graph units: a press picks
+    // (PICK), picks and deletes (DELETE) or inserts (INSERT); a drag moves the
+    // selected or lifted point, if there is one; the release ends the edit
+    // and a point still lifted at that moment is gone.
+    enum PressAction { PICK, DELETE, INSERT };
+    void press(PressAction action, int x, int y);
+    void drag(int x, int y);
+    void release();
+
     void constrain();
     void keepSelectedOrdered();
     void sortByX(int left, int right);

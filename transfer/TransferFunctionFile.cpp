@@ -44,8 +44,16 @@ int sectionMode(const std::string& word)
     return 0;
 }
 
-// Truncated toward zero, saturating at the int range (the conversion of a
-// larger double is undefined).
+int clamped(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+const std::string ruleLine = "//" + std::string(58, '=');
+
+// The conversion of a double beyond the int range is undefined.
 int truncatedInt(double v)
 {
     if (!(v == v))
@@ -57,13 +65,7 @@ int truncatedInt(double v)
     return int(v);
 }
 
-int clamped(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// A coordinate in the stream's default notation with six significant digits,
-// or, where that would need an exponent, in plain decimals.
+// The tokenizer reads no exponent.
 std::string coordinate(float value)
 {
     if (!std::isfinite(value))
@@ -81,10 +83,6 @@ std::string coordinate(float value)
     return text;
 }
 
-const std::string kRule = "//" + std::string(58, '=');
-
-} // namespace
-
 std::string write(const TransferFunctionSet& set)
 {
     std::string out;
@@ -92,7 +90,7 @@ std::string write(const TransferFunctionSet& set)
     out += "\n";
     out += "// brightness, contrast, threshmax, threshmin, invert\n";
     out += "// int, int, int, int, bool\n";
-    out += kRule + "\n";
+    out += ruleLine + "\n";
     for (int r = 0; r < TransferModeCount; ++r) {
         if (r == 5)
             out += "\n";
@@ -107,7 +105,7 @@ std::string write(const TransferFunctionSet& set)
     out += "// Trasnfer Functions\n";
     out += "// size, cp.x, cp.y, cp.z .....\n";
     out += "// int, float, float, float ....\n";
-    out += kRule + "\n";
+    out += ruleLine + "\n";
     for (int m : kSectionModes) {
         const std::vector<Vector>& points = set.points[m - 1];
         out += sectionKey(m) + "\n";

@@ -39,4 +39,12 @@ std::string write(const TransferFunctionSet& set);
 // `set` is unchanged and `error` says why.
 bool read(std::istream& in, TransferFunctionSet& set, std::string& error);
 
+// The pieces both transfer-function formats share: a coordinate in the
+// stream's default notation with six significant digits (plain decimals where
+// that would need an exponent), a number truncated toward zero and saturated
+// at the int range, and the rule line "//" followed by 58 "=".
+std::string coordinate(float value);
+int truncatedInt(double v);
+extern const std::string ruleLine;
+
 } // namespace TransferFunctionFile

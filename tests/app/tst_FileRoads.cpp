@@ -7,12 +7,16 @@
 #include "QtClippingEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
+#include "QtHistoTfuncPixmap.h"
 #include "QtMainWindow.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtIsoSurfaceWidget.h"
 #include "QtVolumeEditorDialogue.h"
 #include "RecordingFeedback.h"
+#include "TransferFunction16File.h"
 #include "VolumeFiles.h"
 
 #include <QDialog>
@@ -21,9 +25,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -226,9 +232,32 @@ void TestFileRoads::loadedStateAndControls()
     // A grey 16-bit stack: only the intensity control is on; the 8-bit editor hides.
     QVERIFY(writeTiff16Stack(path(QStringLiteral("deep"))));
     w.transferEditor->show();
+    QtTransferFuncWidget* tf16 = w.transferEditor16->page;
+    tf16->thresholdMinSlider->setValue(500);
     w.dragndrop_slot(path("deep/slice000.tif"));
     QVERIFY(v.is16bit);
     QVERIFY(!w.transferEditor->isVisible());
+    // The 16-bit editor was reset and shows the stack's histogram.
+    QCOMPARE(tf16->opacityWidget->thresholdMin, 0);
+    QCOMPARE(tf16->luminanceWidget->thresholdMax, 65535);
+    QVERIFY(std::equal(v.hist16, v.hist16 + 65536, tf16->opacityWidget->histogram.begin()));
+    QVERIFY(std::equal(v.hist16, v.hist16 + 65536, tf16->luminanceWidget->histogram.begin()));
+    // A dropped ".tf2" file reaches the 16-bit editor, which remaps the volume once.
+    {
+        TransferFunction16Set set;
+        set.luminance.points = tf16->luminanceWidget->curve.spline.controlPoints;
+        set.opacity.points = tf16->opacityWidget->curve.spline.controlPoints;
+        set.opacity.thresholdMin = 100;
+        set.opacity.thresholdMax = 60000;
+        QFile f(path("deep.TF2"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(TransferFunction16File::write(set)));
+    }
+    QSignalSpy remapped(w.view(), &QtGLWidget::tfunc_16bit_histogram_signal);
+    w.dragndrop_slot(path("deep.TF2"));
+    QCOMPARE(tf16->opacityWidget->thresholdMin, 100);
+    QCOMPARE(tf16->opacityWidget->thresholdMax, 60000);
+    QCOMPARE(remapped.count(), 1);
     QVERIFY(w.intensityButton->isChecked());
     if (v.greyscale == 1) {
         QVERIFY(!w.redButton->isChecked());

@@ -8,6 +8,8 @@
 #include "QtMainWindow.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
+#include "QtTransferFuncDialogue.h"
+#include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
@@ -266,7 +268,8 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtVolumeEditor", "QtClippingEditor", "QtViewEditor",
-                                 "QtLightEditor", "QtStereoEditor", "QtChannelEditor", "Info"}));
+                                 "QtLightEditor", "QtStereoEditor", "QtChannelEditor", "QtTransferFuncDialogue",
+                                 "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
         QVERIFY(!d->isModal());
@@ -285,7 +288,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 88);
+    QCOMPARE(w.connectionLog.size(), 94);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: iso-surface page, histogram, clipping page, view.
@@ -304,6 +307,12 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
     QVERIFY(at("view isosurface_addnew -> iso addnew_event") < at("view single_channel -> main"));
     QVERIFY(at("view cutplane_enableplanepanel -> clip") < at("view save_sectionimage -> central"));
+    QVERIFY(at("main tfunc_16bit_histogram -> tf16") < at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") <
+            at("main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir"));
+    QVERIFY(at("tf8 tfunc_collapse -> view") < at("tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
+    QVERIFY(at("tf16 tfunc_remap16bit -> view") < at("tf16 tfunc_invert -> view"));
+    QVERIFY(at("view tfunc_16bit_histogram -> tf16") < at("view tfunc_histogram -> tf8"));
     QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
     QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
     QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
@@ -336,6 +345,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QCOMPARE(w.view()->renderer.clipDrawMode[4], 1);
     clip->planespinbox_event(QtCLippingWidget::PLANE_NONE);
     QCOMPARE(w.view()->selectedCutplane(), -1);
+    QCOMPARE(w.transferEditor16->page->currentWorkingDir, QStringLiteral("/data/run/"));
 
     // A click in a slice view: the view's slot sets the cursor voxel first,
     // then the main window writes it into the cursor lines.
