@@ -8,12 +8,16 @@
 #include "FileRoads.h"
 #include "ModalDialogue.h"
 #include "QtGLObjectWindow.h"
+#include "QtCLippingWidget.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtTransferFuncDialogue.h"
 #include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -66,10 +70,13 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::TRANSFER16:
         transferEditor16->page->dragndrop_slot(filename);
         break;
-    // Surfaces, clipping planes and measurements have no receiver in this
-    // build yet.
     case FileRoad::SURFACE:
+        view()->isosurface_load_slot(filename);
+        break;
     case FileRoad::CLIPPING:
+        clippingEditor->page->dragndrop_slot(filename);
+        break;
+    // Measurements have no receiver in this build yet.
     case FileRoad::MEASURING:
     case FileRoad::NONE:
         break;
@@ -274,6 +281,9 @@ void QtMainWindow::postLoad(bool raw)
     trace(QStringLiteral("measure_spacing"));
     const float m = std::max({v.spacing.x, v.spacing.y, v.spacing.z});
     emit measure_setspacing_signal(v.spacing.x / m, v.spacing.y / m, v.spacing.z / m);
+    trace(QStringLiteral("clear_surfaces"));
+    view->isoSurface.reset();
+    volumeEditor->page->clear_all();
     if (raw) {
         trace(QStringLiteral("loadTextures"));
         loadTextures(view);
