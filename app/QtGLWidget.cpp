@@ -1,5 +1,6 @@
 #include "QtGLWidget.h"
 
+#include "FileDrop.h"
 #include "PainterStateGuard.h"
 #include "ViewLogic.h"
 
@@ -368,11 +369,7 @@ void QtGLWidget::keyReleaseEvent(QKeyEvent*) {}
 
 void QtGLWidget::dragEnterEvent(QDragEnterEvent* e)
 {
-    const QMimeData* data = e->mimeData();
-    if (data && (data->hasText() || data->hasUrls()))
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    answerFileDrag(e);
 }
 
 void QtGLWidget::dropEvent(QDropEvent* e)

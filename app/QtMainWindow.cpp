@@ -5,10 +5,13 @@
 #include "GL_Console.h"
 #include "ColourDialogue.h"
 #include "FileDialogue.h"
+#include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtHistogram.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtLightEditorDialogue.h"
 #include "QtLightSettingsWidget.h"
 #include "QtMeasuringEditorDialogue.h"
@@ -23,6 +26,7 @@
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 #include "SettingsReader.h"
 #include "WindowPlacement.h"
 
@@ -321,6 +325,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     // features (surfaces, clipping, movie, measuring, filter, the image-server
     // client, 16-bit) take their places in this order when they exist.
     transferEditor = new QtTransferFunctionEditorDialogue(this, "QtTransferFunction", false);
+    volumeEditor = new QtVolumeEditorDialogue(this, "QtVolumeEditor", false);
+    clippingEditor = new QtClippingEditorDialogue(this, "QtClippingEditor", false);
     viewEditor = new QtViewEditorDialogue(this, "QtViewEditor", false);
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
@@ -384,6 +390,8 @@ void QtMainWindow::createConnections()
     QtRenderSettingsWidget* rs = viewEditor->page;
     QtLightSettingsWidget* light = lightEditor->page;
     QtStereoSettingsWidget* stereo = stereoEditor->page;
+    QtIsoSurfaceWidget* iso = volumeEditor->page;
+    QtCLippingWidget* clip = clippingEditor->page;
     QtGLObjectWindow* ow = objectWindow;
     QtTransferFuncWidget* tf16 = transferEditor16->page;
     QtMeasuringWidget* measure = measuringEditor->page;
@@ -400,11 +408,47 @@ void QtMainWindow::createConnections()
 
     wire(this, &M::currentworkingdir_signal, measure, &MW::measure_setcurrentworkingdir_slot,
          "main currentworkingdir -> measuring measure_setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, iso, &QtIsoSurfaceWidget::isosurface_setcurrentworkingdir_slot,
+         "main currentworkingdir -> iso isosurface_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
          "main currentworkingdir -> histogram hist_setcurrentworkingdir");
+    wire(this, &M::currentworkingdir_signal, clip, &QtCLippingWidget::cutplane_setcurrentworkingdir_slot,
+         "main currentworkingdir -> clip cutplane_setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
     wire(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot,
          "main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir");
+
+    using C = QtCLippingWidget;
+    wire(clip, &C::cutplane_redclip_signal, v, &V::cutplane_redclip_slot, "clip cutplane_redclip -> view");
+    wire(clip, &C::cutplane_blueclip_signal, v, &V::cutplane_blueclip_slot, "clip cutplane_blueclip -> view");
+    wire(clip, &C::cutplane_greenclip_signal, v, &V::cutplane_greenclip_slot, "clip cutplane_greenclip -> view");
+    wire(clip, &C::cutplane_isoclip_signal, v, &V::cutplane_isoclip_slot, "clip cutplane_isoclip -> view");
+    wire(clip, &C::cutplane_resetall_signal, v, &V::cutplane_resetall_slot, "clip cutplane_resetall -> view");
+    wire(clip, &C::cutplane_resetcurrent_signal, v, &V::cutplane_resetcurrent_slot, "clip cutplane_resetcurrent -> view");
+    wire(clip, &C::cutplane_invert_signal, v, &V::cutplane_invert_slot, "clip cutplane_invert -> view");
+    wire(clip, &C::cutplane_showall_signal, v, &V::cutplane_showall_slot, "clip cutplane_showall -> view");
+    wire(clip, &C::cutplane_load_signal, v, &V::cutplane_load_slot, "clip cutplane_load -> view");
+    wire(clip, &C::cutplane_save_signal, v, &V::cutplane_save_slot, "clip cutplane_save -> view");
+    wire(clip, &C::cutplane_realign_signal, v, &V::cutplane_realign_slot, "clip cutplane_realign -> view");
+    wire(clip, &C::cutplane_invcrop_signal, v, &V::cutplane_invcrop_slot, "clip cutplane_invcrop -> view");
+    wire(clip, &C::cutplane_recentre_signal, v, &V::cutplane_recentre_slot, "clip cutplane_recentre -> view");
+    wire(clip, &C::cutplane_crop_signal, v, &V::cutplane_crop_slot, "clip cutplane_crop -> view");
+    wire(clip, &C::cutplane_interact_clicked_signal, v, &V::cutplane_interact_clicked_slot,
+         "clip cutplane_interact_clicked -> view");
+    wire(clip, &C::cutplane_unselect_signal, v, &V::cutplane_unselect_slot, "clip cutplane_unselect -> view");
+    wire(clip, &C::cutplane_rendermode_signal, v, &V::cutplane_rendermode_slot, "clip cutplane_rendermode -> view");
+    wire(clip, &C::cutplane_selected_signal, v, &V::cutplane_selected_slot, "clip cutplane_selected -> view");
+    wire(clip, &C::cutplane_applyall_drawmode_signal, v, &V::cutplane_applyall_drawmode_slot,
+         "clip cutplane_applyall_drawmode -> view");
+
+    using I = QtIsoSurfaceWidget;
+    wire(iso, &I::isosurface_new_signal, v, &V::isosurface_new_slot, "iso isosurface_new -> view");
+    wire(iso, &I::isosurface_get_signal, v, &V::isosurface_get_slot, "iso isosurface_get -> view");
+    wire(iso, &I::isosurface_del_signal, v, &V::isosurface_del_slot, "iso isosurface_del -> view");
+    wire(iso, &I::isosurface_update_signal, v, &V::isosurface_update_slot, "iso isosurface_update -> view");
+    wire(iso, &I::isosurface_load_signal, v, &V::isosurface_load_slot, "iso isosurface_load -> view");
+    wire(iso, &I::isosurface_save_signal, v, &V::isosurface_save_slot, "iso isosurface_save -> view");
+    wire(iso, &I::isosurface_crop_signal, v, &V::isosurface_crop_slot, "iso isosurface_crop -> view");
 
     using RS = QtRenderSettingsWidget;
     wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
@@ -450,6 +494,8 @@ void QtMainWindow::createConnections()
          "measuring measure_update_current_verts -> view");
     wire(measure, &MW::measure_setscale_signal, this, &M::measure_setscale_slot, "measuring measure_setscale -> main");
     wire(measure, &MW::measure_setcutplane_signal, v, &V::measure_setcutplane_slot, "measuring measure_setcutplane -> view");
+    wire(measure, &MW::measure_setcutplane_signal, clip, &QtCLippingWidget::measure_setcutplane_slot,
+         "measuring measure_setcutplane -> clip");
     wire(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot, "measuring measure_clearall -> view");
 
     using F = QtSliceFrame;
@@ -494,7 +540,13 @@ void QtMainWindow::createConnections()
 
     wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
     wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
+    wire(v, &V::isosurface_addnew_signal, iso, &I::addnew_event, "view isosurface_addnew -> iso addnew_event");
     wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
+    wire(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot, "view cutplane_unselect -> clip");
+    wire(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot, "view cutplane_selectedupdate -> clip");
+    wire(v, &V::cutplane_selected_signal, clip, &C::cutplane_selected_slot, "view cutplane_selected -> clip");
+    wire(v, &V::cutplane_enableplanepanel_signal, clip, &C::cutplane_enableplanepanel_slot,
+         "view cutplane_enableplanepanel -> clip");
     wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
     wire(v, &V::measure_point_signal, measure, &MW::measure_point_slot, "view measure_point -> measuring");
     wire(v, &V::measure_editpoint_signal, measure, &MW::measure_editpoint_slot, "view measure_editpoint -> measuring");

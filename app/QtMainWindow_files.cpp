@@ -8,14 +8,18 @@
 #include "FileRoads.h"
 #include "ModalDialogue.h"
 #include "QtGLObjectWindow.h"
+#include "QtCLippingWidget.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
 #include "QtMeasuringEditorDialogue.h"
 #include "QtMeasuringWidget.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtTransferFuncDialogue.h"
 #include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -71,9 +75,12 @@ void QtMainWindow::dragndrop_slot(QString filename)
     case FileRoad::MEASURING:
         measuringEditor->page->dragndrop_slot(filename);
         break;
-    // Surfaces and clipping planes have no receiver in this build yet.
     case FileRoad::SURFACE:
+        view()->isosurface_load_slot(filename);
+        break;
     case FileRoad::CLIPPING:
+        clippingEditor->page->dragndrop_slot(filename);
+        break;
     case FileRoad::NONE:
         break;
     }
@@ -277,6 +284,9 @@ void QtMainWindow::postLoad(bool raw)
     trace(QStringLiteral("measure_spacing"));
     const float m = std::max({v.spacing.x, v.spacing.y, v.spacing.z});
     emit measure_setspacing_signal(v.spacing.x / m, v.spacing.y / m, v.spacing.z / m);
+    trace(QStringLiteral("clear_surfaces"));
+    view->isoSurface.reset();
+    volumeEditor->page->clear_all();
     if (raw) {
         trace(QStringLiteral("loadTextures"));
         loadTextures(view);

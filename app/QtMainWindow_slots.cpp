@@ -7,6 +7,7 @@
 #include "ColourConversion.h"
 #include "ColourDialogue.h"
 #include "QtChannelEditorDialogue.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtLightEditorDialogue.h"
@@ -17,6 +18,7 @@
 #include "QtRenderSettingsWidget.h"
 #include "QtStereoEditorDialogue.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 
 #include <QDialog>
 #include <QLabel>

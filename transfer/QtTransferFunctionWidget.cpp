@@ -450,7 +450,7 @@ void QtTransferFunctionWidget::save_event()
 
 void QtTransferFunctionWidget::dragndrop_slot(QString name)
 {
-    if (name.isEmpty() || !(name.contains(QStringLiteral(".tfn")) || name.contains(QStringLiteral(".TFN"))))
+    if (!namesExtension(name, QStringLiteral(".tfn")))
         return;
     WaitCursor wait;
     histogramWidget->loadTransferFunctions(name);
@@ -468,8 +468,7 @@ void QtTransferFunctionWidget::tfunc_histogram_slot(const double* histo)
 
 void QtTransferFunctionWidget::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (acceptsFileDrag(e->mimeData()))
-        e->acceptProposedAction();
+    answerFileDrag(e);
 }
 
 void QtTransferFunctionWidget::dropEvent(QDropEvent* e)

@@ -24,6 +24,11 @@ public:
     QTabWidget* tabWidget;
     QPushButton* closeButton;
 
+public slots:
+    // The answer of the dialogues that connect "Close" to it: nothing beyond
+    // the hiding the base does (the main window also calls it directly).
+    void close_event() {}
+
 signals:
     // "Close" was pressed; the window hides right after.
     void cancelButtonPressed();

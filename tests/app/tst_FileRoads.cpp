@@ -3,6 +3,8 @@
 // the cancelled and failed loads, and the saves read back.
 #include "FileDialogue.h"
 #include "ModalDialogue.h"
+#include "QtCLippingWidget.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtHistoTfuncPixmap.h"
@@ -11,6 +13,8 @@
 #include "QtTransferFuncWidget.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
+#include "QtIsoSurfaceWidget.h"
+#include "QtVolumeEditorDialogue.h"
 #include "RecordingFeedback.h"
 #include "TransferFunction16File.h"
 #include "VolumeFiles.h"
@@ -124,6 +128,7 @@ void TestFileRoads::dropGoesToItsRoad()
         {path("absent.dat"), QString(), 0},
         {QString(), QString(), 0},
     };
+    QSignalSpy planeLoads(w.clippingEditor->page, &QtCLippingWidget::cutplane_load_signal);
     for (const auto& r : rows) {
         log.clear();
         answers.shown = 0;
@@ -131,6 +136,9 @@ void TestFileRoads::dropGoesToItsRoad()
         QCOMPARE(log.isEmpty() ? QString() : log.first(), r.first);
         QCOMPARE(answers.shown, r.dialogues);
     }
+    // Plane files go on through the clipping page.
+    QCOMPARE(planeLoads.count(), 1);
+    QCOMPARE(planeLoads.first()[0].toString(), path("planes.slc"));
     // The view's drop signal reaches the dispatcher.
     log.clear();
     emit w.view()->dragndrop_signal(path("cells.dat"));
@@ -147,16 +155,19 @@ void TestFileRoads::postLoadOrderPerRoad()
     QVERIFY(writePngStack(path(QStringLiteral("stack"))));
     QVERIFY(writeTiff16Stack(path(QStringLiteral("deep"))));
 
+    // Every load empties the surface list.
+    w.volumeEditor->page->addnew_event(QStringLiteral("earlier"), Vector(1.0f, 1.0f, 1.0f));
     w.dragndrop_slot(raw);
     QCOMPARE(log, QStringList({"raw " + raw, "load_RAW", "update_info_labels", "measure_scale", "channels_seen",
-                               "channel_controls", "measure_spacing", "loadTextures", "resetviewall",
+                               "channel_controls", "measure_spacing", "clear_surfaces", "loadTextures", "resetviewall",
                                "view_editor_refresh", "hide_transfer16", "createSliceFrames", "updateVolumeLabel",
                                "redraw"}));
+    QCOMPARE(w.volumeEditor->page->itemCount, 0);
     log.clear();
     w.dragndrop_slot(path("stack/Slice000.png"));
     const QStringList stack8 = {"stack " + path("stack/Slice000.png"), "load_PNG", "update_info_labels",
                                 "measure_scale", "channels_has", "channel_controls", "measure_spacing",
-                                "view_editor_refresh", "loadTextures", "hide_transfer16", "preset",
+                                "clear_surfaces", "view_editor_refresh", "loadTextures", "hide_transfer16", "preset",
                                 "createSliceFrames", "updateVolumeLabel", "redraw"};
     QCOMPARE(log, stack8);
     log.clear();

@@ -16,9 +16,15 @@
 #include "QtTransferFunctionWidget.h"
 #include "QtViewEditorDialogue.h"
 
+#include "QtButtonGroupBox.h"
+#include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
+#include "QtClippingEditorDialogue.h"
+#include "QtIsoSurfaceWidget.h"
+#include "QtVolumeEditorDialogue.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QSlider>
 #include <QLabel>
 #include <QMenu>
@@ -210,13 +216,15 @@ void TestQtMainWindow::toolButtonsTable()
     for (QToolButton* b : onBars) {
         const QString t = b->text();
         if (t == "Render Settings" || t == "Light & Shading" || t == "Transfer Functions" ||
-            t == "Stereo Display Options")
+            t == "Stereo Display Options" || t == "Surfaces" || t == "Clipping Planes")
             QTest::mouseClick(b, Qt::LeftButton);
     }
     QVERIFY(w.viewEditor->isVisible());
     QVERIFY(w.transferEditor->isVisible());
     QVERIFY(w.findChild<QDialog*>("QtLightEditor")->isVisible());
     QVERIFY(w.findChild<QDialog*>("QtStereoEditor")->isVisible());
+    QVERIFY(w.volumeEditor->isVisible());
+    QVERIFY(w.clippingEditor->isVisible());
     QVERIFY(!w.channelEditor->isVisible());
     QTest::mouseClick(w.infoButton, Qt::LeftButton);
     QVERIFY(w.infoDialog->isVisible());
@@ -261,8 +269,9 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     QStringList names;
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
-    QCOMPARE(names, QStringList({"QtTransferFunction", "QtViewEditor", "QtLightEditor", "QtStereoEditor",
-                                 "QtMeasureEditor", "QtChannelEditor", "QtTransferFuncDialogue", "Info"}));
+    QCOMPARE(names, QStringList({"QtTransferFunction", "QtVolumeEditor", "QtClippingEditor", "QtViewEditor",
+                                 "QtLightEditor", "QtStereoEditor", "QtMeasureEditor", "QtChannelEditor",
+                                 "QtTransferFuncDialogue", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
         QVERIFY(!d->isModal());
@@ -281,17 +290,27 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 85);
+    QCOMPARE(w.connectionLog.size(), 119);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
+    // The working directory: measuring page, iso-surface page, histogram, clipping page, view.
     QVERIFY(at("main currentworkingdir -> measuring measure_setcurrentworkingdir") <
+            at("main currentworkingdir -> iso isosurface_setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> iso isosurface_setcurrentworkingdir") <
             at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
     QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
+            at("main currentworkingdir -> clip cutplane_setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> clip cutplane_setcurrentworkingdir") <
             at("main currentworkingdir -> view setcurrentworkingdir"));
+    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") < at("clip cutplane_redclip -> view"));
+    QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("iso isosurface_new -> view"));
+    QVERIFY(at("iso isosurface_crop -> view") < at("render rendersettings_framebuffer_lod -> view"));
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
-    QVERIFY(at("view dragndrop -> main") < at("view single_channel -> main"));
+    QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
+    QVERIFY(at("view isosurface_addnew -> iso addnew_event") < at("view single_channel -> main"));
+    QVERIFY(at("view cutplane_enableplanepanel -> clip") < at("view save_sectionimage -> central"));
     QVERIFY(at("main tfunc_16bit_histogram -> tf16") < at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
     QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") <
             at("main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir"));
@@ -308,6 +327,30 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QCOMPARE(w.view()->currentWorkingDir, QStringLiteral("/data/run/"));
     QCOMPARE(w.measuringEditor->page->workingDir, QStringLiteral("/data/run/"));
     QCOMPARE(w.measuringEditor->objectName(), QStringLiteral("QtMeasureEditor"));
+    QCOMPARE(w.volumeEditor->page->currentWorkingDir, QStringLiteral("/data/run/"));
+    QCOMPARE(w.clippingEditor->page->currentWorkingDir, QStringLiteral("/data/run/"));
+
+    // The view's answers reach the two pages.
+    emit w.view()->isosurface_addnew_signal(QStringLiteral("cells.obj"), Vector(1.0f, 0.0f, 0.0f));
+    QCOMPARE(w.volumeEditor->page->itemCount, 1);
+    QtCLippingWidget* clip = w.clippingEditor->page;
+    emit w.view()->cutplane_selectedupdate_signal(2, 1);
+    QCOMPARE(clip->drawModeBox->currentIndex(), 1);
+    emit w.view()->cutplane_enableplanepanel_signal();
+    QVERIFY(clip->planePanel->isEnabled());
+    emit w.view()->cutplane_unselect_signal();
+    QVERIFY(!clip->planePanel->isEnabled());
+
+    // The clipping page's selection reaches the view, whose answer (the
+    // plane's draw mode) comes back within the same emission.
+    w.view()->renderer.clipDrawMode[4] = 2;
+    clip->planespinbox_event(4);
+    QCOMPARE(w.view()->selectedCutplane(), 4);
+    QCOMPARE(clip->drawModeBox->currentIndex(), 2);
+    emit clip->cutplane_rendermode_signal(1);
+    QCOMPARE(w.view()->renderer.clipDrawMode[4], 1);
+    clip->planespinbox_event(QtCLippingWidget::PLANE_NONE);
+    QCOMPARE(w.view()->selectedCutplane(), -1);
     QCOMPARE(w.transferEditor16->page->currentWorkingDir, QStringLiteral("/data/run/"));
 
     // A click in a slice view: the view's slot sets the cursor voxel first,

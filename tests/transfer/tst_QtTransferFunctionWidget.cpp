@@ -1,6 +1,7 @@
 // The 8-bit editor page: which curve the channel and side buttons pick, what
 // the sliders write and announce, the resets, invert, collapse, the view
 // switches and a dropped ".tfn" name.
+#include "DropTestUtil.h"
 #include "QtButtonGroupBox.h"
 #include "QtHistogram.h"
 #include "QtTransferFunctionWidget.h"
@@ -59,15 +60,7 @@ class tst_QtTransferFunctionWidget : public QObject
         QTest::mouseClick(channelButton(channel), Qt::LeftButton);
     }
 
-    // Drops a MIME payload on the page as the window system would.
-    bool drop(QMimeData* data)
-    {
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page.get(), &enter);
-        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page.get(), &dropped);
-        return enter.isAccepted();
-    }
+    bool drop(QMimeData* data) { return dropOn(page.get(), data); }
 
 private slots:
     void init()
