@@ -306,6 +306,8 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("iso isosurface_new -> view"));
     QVERIFY(at("iso isosurface_crop -> view") < at("render rendersettings_framebuffer_lod -> view"));
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
+    QVERIFY(at("measuring measure_setcutplane -> view") < at("measuring measure_setcutplane -> clip"));
+    QVERIFY(at("stereo stereo_seperation -> view") < at("measuring measure_start -> view"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
     QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
