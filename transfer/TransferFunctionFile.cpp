@@ -68,19 +68,7 @@ int truncatedInt(double v)
 // The tokenizer reads no exponent.
 std::string coordinate(float value)
 {
-    if (!std::isfinite(value))
-        return "0";
-    std::string text = NumberText::format(double(value), 'g', 6);
-    if (text.find('e') == std::string::npos)
-        return text;
-    if (std::fabs(value) >= 1.0f)
-        return NumberText::format(double(value), 'f', 0);
-    text = NumberText::format(double(value), 'f', 12);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
+    return NumberText::plain(double(value));
 }
 
 std::string write(const TransferFunctionSet& set)
