@@ -10,7 +10,14 @@ files=("${@:5}")
 cd "$run"
 "$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
 pid=$!
-dialog=$(timeout 60 xdotool search --sync --name "Select Channel Mode" | head -1)
+# A search walks the window tree; a window that closes meanwhile (the splash)
+# makes that search fail with an X error, so search again until it appears.
+dialog=""
+for _ in $(seq 1 120); do
+  dialog=$(xdotool search --name "Select Channel Mode" 2>/dev/null | head -1)
+  [ -n "$dialog" ] && break
+  sleep 0.5
+done
 if [ -z "$dialog" ]; then
   echo "no channel dialogue appeared"; kill "$pid"; cat viewer.log; exit 1
 fi
@@ -23,11 +30,12 @@ sleep 8
 rc=$?
 # The splash window has the same title but is gone by now; take the largest.
 best=0
-for w in $(xdotool search --onlyvisible --name "Kestrava Viewer v2.04"); do
-  eval "$(xdotool getwindowgeometry --shell "$w")"
+for w in $(xdotool search --onlyvisible --name "Kestrava Viewer v2.04" 2>/dev/null); do
+  geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+  eval "$geometry"
   if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then
     best=$((WIDTH * HEIGHT))
-    xdotool getwindowgeometry --shell "$w" > geometry.txt
+    printf '%s\n' "$geometry" > geometry.txt
   fi
 done
 [ "$best" -gt 0 ] || rc=1
