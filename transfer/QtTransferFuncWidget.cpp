@@ -1,5 +1,6 @@
 #include "QtTransferFuncWidget.h"
 
+#include "EditorControls.h"
 #include "FileDialogue.h"
 #include "FileDrop.h"
 #include "QtButtonGroupBox.h"
@@ -25,31 +26,9 @@ namespace {
 
 const int kGraphSize = 65536;
 
-QPushButton* toggleButton(const QString& text, bool checked, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setCheckable(true);
-    b->setChecked(checked);
-    return b;
-}
-
-void setTextColour(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::ButtonText, colour);
-    w->setPalette(pal);
-}
-
 QSlider* thresholdSlider(const char* name, int value, QWidget* parent)
 {
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(0, kGraphSize - 1);
-    s->setValue(value);
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setTickInterval(8191);
-    s->setTracking(false);
-    s->setPageStep(0);
+    QSlider* s = makeEditorSlider(parent, name, 0, kGraphSize - 1, 0, 8191, value);
     s->setSingleStep(0);
     return s;
 }

@@ -1,5 +1,6 @@
 #include "QtTransferFunctionWidget.h"
 
+#include "EditorControls.h"
 #include "FileDrop.h"
 #include "QtButtonGroupBox.h"
 #include "QtHistogram.h"
@@ -18,31 +19,9 @@
 
 namespace {
 
-QPushButton* toggleButton(const QString& text, bool checked, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setCheckable(true);
-    b->setChecked(checked);
-    return b;
-}
-
-void setTextColour(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::ButtonText, colour);
-    w->setPalette(pal);
-}
-
 QSlider* thresholdSlider(int value, QWidget* parent)
 {
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setRange(0, 255);
-    s->setPageStep(1);
-    s->setValue(value);
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setTickInterval(8);
-    s->setTracking(false);
-    return s;
+    return makeEditorSlider(parent, "", 0, 255, 1, 8, value);
 }
 
 // Holds 200 - percent, so that the top of the slider is 200 %.

@@ -1,6 +1,9 @@
 #pragma once
-// Small builders shared by the appearance editors' pages.
+// Small builders shared by the editors' pages.
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
+#include <QPushButton>
 #include <QSlider>
 #include <QString>
 #include <QVBoxLayout>
@@ -30,4 +33,20 @@ template <class Button> Button* makeOnOffButton(QWidget* parent, const QString& 
     b->setChecked(true);
     b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     return b;
+}
+
+// A checkable push button in the given state.
+inline QPushButton* toggleButton(const QString& text, bool checked, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setChecked(checked);
+    return b;
+}
+
+inline void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::ButtonText, colour);
+    w->setPalette(pal);
 }
