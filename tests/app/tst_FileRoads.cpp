@@ -239,8 +239,8 @@ void TestFileRoads::loadedStateAndControls()
     w.dragndrop_slot(path("deep/slice000.tif"));
     QVERIFY(v.is16bit);
     QVERIFY(!w.transferEditor->isVisible());
-    // A grey volume counts one channel.
-    QCOMPARE(w.objectWindow->infoLabel->text(), QStringLiteral("vol: [16x16x6x1] | file: [%1]").arg(path("deep/")));
+    // A grey volume counts one channel (the stack reader pads the 6 slices to 8).
+    QCOMPARE(w.objectWindow->infoLabel->text(), QStringLiteral("vol: [16x16x8x1] | file: [%1]").arg(path("deep/")));
     // The 16-bit editor was reset and shows the stack's histogram.
     QCOMPARE(tf16->opacityWidget->thresholdMin, 0);
     QCOMPARE(tf16->luminanceWidget->thresholdMax, 65535);
