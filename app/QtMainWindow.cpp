@@ -8,6 +8,8 @@
 #include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
 #include "QtClippingEditorDialogue.h"
+#include "QtFilterEditorDialogue.h"
+#include "QtFilterWidget.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtHistogram.h"
@@ -306,7 +308,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     fileBar->addWidget(saveButton);
     fileBar->addSeparator();
     QToolBar* toolsBar = makeToolBar(this, "Tools Menu", 48, Qt::Horizontal);
-    for (QToolButton* b : {transferButton, clipButton, measureButton, surfacesEditorButton}) {
+    for (QToolButton* b : {transferButton, clipButton, measureButton, surfacesEditorButton, filterEditorButton}) {
         toolsBar->addSeparator();
         toolsBar->addWidget(b);
     }
@@ -331,6 +333,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
     measuringEditor = new QtMeasuringEditorDialogue(this, "QtMeasureEditor", false);
+    filterEditor = new QtFilterEditorDialogue(this, "QtFilterEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
     networkClient->deferWhile = &QtMainWindow::busy;
@@ -362,7 +365,7 @@ QtMainWindow::~QtMainWindow()
 {
     // The view's renderer outlives nothing of ours, but keep it from reaching a dead sink.
     view()->renderer.transferEditor = nullptr;
-    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
+    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton})
         delete b;
     delete networkClient;
 }
@@ -497,6 +500,8 @@ void QtMainWindow::createConnections()
     wire(measure, &MW::measure_setcutplane_signal, clip, &QtCLippingWidget::measure_setcutplane_slot,
          "measuring measure_setcutplane -> clip");
     wire(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot, "measuring measure_clearall -> view");
+
+    wire(filterEditor->page, &QtFilterWidget::filter_signal, v, &V::filter_slot, "filter filter -> view");
 
     using F = QtSliceFrame;
     wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");
