@@ -8,6 +8,8 @@
 #include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
 #include "QtClippingEditorDialogue.h"
+#include "QtFilterEditorDialogue.h"
+#include "QtFilterWidget.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtHistogram.h"
@@ -308,7 +310,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     fileBar->addWidget(saveButton);
     fileBar->addSeparator();
     QToolBar* toolsBar = makeToolBar(this, "Tools Menu", 48, Qt::Horizontal);
-    for (QToolButton* b : {transferButton, clipButton, measureButton, surfacesEditorButton}) {
+    for (QToolButton* b : {transferButton, clipButton, measureButton, surfacesEditorButton, filterEditorButton}) {
         toolsBar->addSeparator();
         toolsBar->addWidget(b);
     }
@@ -334,6 +336,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
     movieEditor = new QtMovieEditorDialogue(this, "QtMovieEditor", false);
     measuringEditor = new QtMeasuringEditorDialogue(this, "QtMeasureEditor", false);
+    filterEditor = new QtFilterEditorDialogue(this, "QtFilterEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
     networkClient->deferWhile = &QtMainWindow::busy;
@@ -365,7 +368,7 @@ QtMainWindow::~QtMainWindow()
 {
     // The view's renderer outlives nothing of ours, but keep it from reaching a dead sink.
     view()->renderer.transferEditor = nullptr;
-    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton, filterEditorButton})
+    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton})
         delete b;
     delete networkClient;
 }
@@ -508,6 +511,7 @@ void QtMainWindow::createConnections()
     wire(movie, &MO::movie_fademovie_signal, v, &V::movie_fademovie_slot, "movie movie_fademovie -> view");
     wire(movie, &MO::movie_clipmovie_signal, v, &V::movie_clipmovie_slot, "movie movie_clipmovie -> view");
     wire(movie, &MO::movie_crossfademovie_signal, v, &V::movie_crossfademovie_slot, "movie movie_crossfademovie -> view");
+    wire(filterEditor->page, &QtFilterWidget::filter_signal, v, &V::filter_slot, "filter filter -> view");
 
     using F = QtSliceFrame;
     wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");

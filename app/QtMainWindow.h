@@ -38,6 +38,7 @@ class QtStereoEditorDialogue;
 class QtMovieEditorDialogue;
 class QtChannelEditorDialogue;
 class QtMeasuringEditorDialogue;
+class QtFilterEditorDialogue;
 class QtNetworkClient;
 
 // Default orientation (member viewPreset, settings key "view_default_orientation").
@@ -80,7 +81,7 @@ public:
     QtMovieEditorDialogue* movieEditor = nullptr;
     QtMeasuringEditorDialogue* measuringEditor = nullptr;
     QtTransferFuncDialogue* transferEditor16 = nullptr;
-    QDialog* filterEditor = nullptr;
+    QtFilterEditorDialogue* filterEditor = nullptr;
     QtChannelEditorDialogue* channelEditor = nullptr;
     QtNetworkClient* networkClient = nullptr; // no parent; deleted with the window
     QFileSystemWatcher* settingsWatcher = nullptr;
@@ -101,11 +102,12 @@ public:
     QMenu* openMenu = nullptr;
     QMenu* saveMenu = nullptr;
 
-    // The five tool buttons placed on no tool bar (never shown; not children).
+    // The four tool buttons placed on no tool bar (never shown; not children).
     QToolButton* infoButton = nullptr;
     QToolButton* filterButton = nullptr;
     QToolButton* labelButton = nullptr;
     QToolButton* vertFinderButton = nullptr;
+    // Last on the tools bar: the only way to the filter editor.
     QToolButton* filterEditorButton = nullptr;
 
     // True while a long operation (a progress dialogue or a modal dialogue)

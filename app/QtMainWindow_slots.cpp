@@ -8,6 +8,7 @@
 #include "ColourDialogue.h"
 #include "QtChannelEditorDialogue.h"
 #include "QtClippingEditorDialogue.h"
+#include "QtFilterEditorDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtGLWidget.h"
 #include "QtLightEditorDialogue.h"

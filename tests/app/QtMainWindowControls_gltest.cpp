@@ -245,6 +245,7 @@ TEST_F(MainWindowControls, EveryToolButtonReachesItsSlot)
         {"Light & Shading", [&] { return shows("QtLightEditor"); }},
         {"Movie Output", [&] { return shows("QtMovieEditor"); }},
         {"Measure", [&] { return shows("QtMeasureEditor"); }},
+        {"Filter", [&] { return shows("QtFilterEditor"); }},
     };
     QList<QToolButton*> clickable;
     for (QToolBar* bar : w.findChildren<QToolBar*>())

@@ -1,14 +1,19 @@
-// The iso-surface and clipping editors driving a real view through the main
-// window's connections: a surface created in the editor is drawn, and a crop
-// pressed in the clipping editor after sliding a plane empties the volume
-// behind that plane.
+// The iso-surface, clipping and filter editors driving a real view through
+// the main window's connections: a surface created in the editor is drawn, a
+// crop pressed in the clipping editor after sliding a plane empties the
+// volume behind that plane, and a filter run from the filter editor leaves
+// the volume byte for byte as the direct per-voxel form of that filter.
 #include "ColourDialogue.h"
+#include "ConsoleCapture.h"
+#include "FilterReference.h"
 #include "ModalDialogue.h"
 #include "QtIsoSurfaceItemDialogue.h"
 #include "QtIsoSurfaceWidget.h"
 #include "QtVolumeEditorDialogue.h"
 #include "QtCLippingWidget.h"
 #include "QtClippingEditorDialogue.h"
+#include "QtFilterEditorDialogue.h"
+#include "QtFilterWidget.h"
 #include "QtGLWidget.h"
 #include "MainWindowTestUtil.h"
 #include "QtMainWindow.h"
@@ -17,14 +22,19 @@
 #include "VolumeFiles.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+using namespace FilterReference;
 
 namespace {
 
@@ -63,6 +73,35 @@ protected:
     RecordingFeedback feedback;
     QTemporaryDir dir;
     QtMainWindow w;
+};
+
+QPushButton* buttonIn(QWidget* parent, const char* text)
+{
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String(text))
+            return b;
+    return nullptr;
+}
+
+int firstDifference(const Bytes& a, const Bytes& b)
+{
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return int(i);
+    return a.size() == b.size() ? -1 : int(std::min(a.size(), b.size()));
+}
+
+struct FilterCase
+{
+    const char* button;
+    bool twoD;
+    const char* width;    // nullptr keeps the default
+    const char* strength; // nullptr keeps the default
+    QPushButton* QtFilterWidget::*channelOff;
+    int type, size;
+    double sigma;
+    int dim;
+    const char* label;
 };
 
 } // namespace
@@ -154,4 +193,59 @@ TEST_F(EditorsOnTheView, ASurfaceCreatedInTheEditorIsDrawn)
     EXPECT_EQ(page->itemCount, 0);
     ModalDialogue::install(modal);
     EXPECT_TRUE(r.meshList.names.empty());
+}
+
+TEST_F(EditorsOnTheView, EachFilterRunFromTheEditorGivesTheReferenceVolume)
+{
+    QtGLWidget* view = w.view();
+    QtFilterWidget* page = w.filterEditor->page;
+    QTest::mouseClick(w.filterEditorButton, Qt::LeftButton);
+    ASSERT_TRUE(w.filterEditor->isVisible());
+
+    const FilterCase cases[] = {
+        {"Gaussian Smooth", false, nullptr, nullptr, nullptr, FILTER_GAUSSIAN, 3, 0.5, 1, "Computing Gaussian Smooth..."},
+        {"Median Filter", true, nullptr, nullptr, nullptr, FILTER_MEDIAN, 1, 0.0, 0, "Applying Median Filter..."},
+        {"Unsharp Mask", true, "5", "1.5", nullptr, FILTER_UNSHARP, 5, 1.5, 0, "Applying Unsharp Mask..."},
+        // The channel list travels with the request; the filters read red.
+        {"Mean Filter", false, "2", nullptr, &QtFilterWidget::greenButton, FILTER_MEAN, 2, 0.0, 1,
+         "Applying Mean Filter..."},
+        {"Gaussian Smooth", true, "4", "1", nullptr, FILTER_GAUSSIAN, 4, 1.0, 0, "Computing Gaussian Smooth..."},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " width " + (c.width ? c.width : "default"));
+        const Box before = snapshot(view->volumeData);
+        const Bytes want = referenceFilter(before, c.type, c.size, c.sigma, c.dim);
+        ASSERT_NE(firstDifference(want, before.v), -1) << "the case would not show a filter run";
+
+        if (c.channelOff)
+            QTest::mouseClick(page->*c.channelOff, Qt::LeftButton);
+        QTest::mouseClick(buttonIn(page, c.button), Qt::LeftButton);
+        QDialog* d = page->filterDialogue;
+        ASSERT_TRUE(d);
+        if (c.twoD)
+            QTest::mouseClick(page->dim2DButton, Qt::LeftButton);
+        if (c.width) {
+            page->widthField->clear();
+            QTest::keyClicks(page->widthField, QString::fromLatin1(c.width));
+        }
+        if (c.strength) {
+            page->strengthField->clear();
+            QTest::keyClicks(page->strengthField, QString::fromLatin1(c.strength));
+        }
+        QSignalSpy frames(view, &QtGLWidget::frames_redraw_signal);
+        feedback.operations.clear();
+        const std::string printed = printedBy([&] { QTest::mouseClick(buttonIn(d, "OK"), Qt::LeftButton); });
+
+        EXPECT_NE(printed.find("filter_slot\n"), std::string::npos) << printed;
+        EXPECT_EQ(firstDifference(snapshot(view->volumeData).v, want), -1);
+        EXPECT_EQ(frames.count(), 1);
+        // The filter's dialogue first (the texture reload may follow with its own).
+        ASSERT_FALSE(feedback.operations.empty());
+        EXPECT_EQ(feedback.operations[0]->options.label, QString::fromLatin1(c.label));
+        EXPECT_TRUE(feedback.operations[0]->finished);
+        if (c.channelOff)
+            QTest::mouseClick(page->*c.channelOff, Qt::LeftButton);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page->findChildren<QDialog*>().isEmpty());
 }

@@ -21,6 +21,7 @@
 #include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
 #include "QtClippingEditorDialogue.h"
+#include "QtFilterEditorDialogue.h"
 #include "QtIsoSurfaceWidget.h"
 #include "QtVolumeEditorDialogue.h"
 
@@ -178,13 +179,14 @@ void TestQtMainWindow::toolButtonsTable()
         {"icons/simple/light.png", "Light & Shading", false, false, nullptr, QToolButton::DelayedPopup},
         {"icons/simple/movie.png", "Movie Output", false, false, nullptr, QToolButton::DelayedPopup},
         {"icons/simple/ruler.png", "Measure", false, false, nullptr, QToolButton::DelayedPopup},
+        {"icons/simple/filter.png", "Filter", false, false, nullptr, QToolButton::DelayedPopup},
     };
     QList<QToolButton*> onBars;
     for (QToolBar* bar : w.findChildren<QToolBar*>())
         for (QAction* a : bar->actions())
             if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
                 onBars << b;
-    QCOMPARE(onBars.size(), 20);
+    QCOMPARE(onBars.size(), 21);
     for (const Row& r : rows) {
         QToolButton* found = nullptr;
         for (QToolButton* b : onBars)
@@ -199,8 +201,8 @@ void TestQtMainWindow::toolButtonsTable()
         if (r.menu)
             QCOMPARE(found->popupMode(), r.popup);
     }
-    // The five buttons on no tool bar have no parent.
-    for (QToolButton* b : {w.infoButton, w.filterButton, w.labelButton, w.vertFinderButton, w.filterEditorButton}) {
+    // The four buttons on no tool bar have no parent.
+    for (QToolButton* b : {w.infoButton, w.filterButton, w.labelButton, w.vertFinderButton}) {
         QVERIFY(!b->parent());
         QVERIFY(!onBars.contains(b));
     }
@@ -217,7 +219,8 @@ void TestQtMainWindow::toolButtonsTable()
     for (QToolButton* b : onBars) {
         const QString t = b->text();
         if (t == "Render Settings" || t == "Light & Shading" || t == "Transfer Functions" ||
-            t == "Stereo Display Options" || t == "Surfaces" || t == "Clipping Planes" || t == "Movie Output")
+            t == "Stereo Display Options" || t == "Surfaces" || t == "Clipping Planes" || t == "Movie Output" ||
+            t == "Filter")
             QTest::mouseClick(b, Qt::LeftButton);
     }
     QVERIFY(w.viewEditor->isVisible());
@@ -227,6 +230,7 @@ void TestQtMainWindow::toolButtonsTable()
     QVERIFY(w.volumeEditor->isVisible());
     QVERIFY(w.clippingEditor->isVisible());
     QVERIFY(w.movieEditor->isVisible());
+    QVERIFY(w.filterEditor->isVisible());
     QVERIFY(!w.channelEditor->isVisible());
     QTest::mouseClick(w.infoButton, Qt::LeftButton);
     QVERIFY(w.infoDialog->isVisible());
@@ -256,7 +260,7 @@ void TestQtMainWindow::toolBarsInOrder()
                           "Viewing Direction Options", "sep"}));
     QCOMPARE(toolBarContents(bars[1]), QStringList({"sep", "Load data...", "Save data...", "sep"}));
     QCOMPARE(toolBarContents(bars[2]), QStringList({"sep", "Transfer Functions", "sep", "Clipping Planes", "sep",
-                                                    "Measure", "sep", "Surfaces", "sep"}));
+                                                    "Measure", "sep", "Surfaces", "sep", "Filter", "sep"}));
     QCOMPARE(toolBarContents(bars[3]),
              QStringList({"sep", "Movie Output", "sep", "Light & Shading", "sep", "Render Settings", "sep"}));
     QVERIFY(!w.menuWidget() || !w.menuWidget()->isVisible());
@@ -272,7 +276,8 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtVolumeEditor", "QtClippingEditor", "QtViewEditor",
-                                 "QtLightEditor", "QtStereoEditor", "QtMovieEditor", "QtMeasureEditor", "QtChannelEditor",
+                                 "QtLightEditor", "QtStereoEditor", "QtMovieEditor", "QtMeasureEditor", "QtFilterEditor",
+                                 "QtChannelEditor",
                                  "QtTransferFuncDialogue", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
@@ -292,7 +297,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 124);
+    QCOMPARE(w.connectionLog.size(), 125);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: measuring page, iso-surface page, histogram, clipping page, view.
@@ -317,6 +322,8 @@ void TestQtMainWindow::connectionsAndTheirOrder()
                           "movie movie_fademovie -> view", "movie movie_clipmovie -> view",
                           "movie movie_crossfademovie -> view"}));
     QVERIFY(at("movie movie_crossfademovie -> view") < at("xy sliceframe_pixel -> view sliceframe_pixelXY"));
+    QVERIFY(at("movie movie_crossfademovie -> view") < at("filter filter -> view"));
+    QVERIFY(at("filter filter -> view") < at("xy sliceframe_pixel -> view sliceframe_pixelXY"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
     QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
