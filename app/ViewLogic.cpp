@@ -1,6 +1,8 @@
 #include "ViewLogic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ViewLogic {
 
@@ -40,6 +42,20 @@ int brickUp(int brick, int bricksPerAxis)
 
 int brickDown(int brick) { return brick - 1 < 0 ? 0 : brick - 1; }
 
+namespace {
+
+// Truncates like int(v) inside [lo, hi], saturates outside it; NaN gives lo.
+int truncateClamped(float v, int lo, int hi)
+{
+    if (!(v > float(lo)))
+        return lo;
+    if (v >= float(hi))
+        return hi;
+    return int(v);
+}
+
+} // namespace
+
 QualitySizes qualitySizes(int width, int height, int depth, float q)
 {
     float m = 0.0f;
@@ -47,7 +63,12 @@ QualitySizes qualitySizes(int width, int height, int depth, float q)
         if (float(d) > m)
             m = float(d);
     float t = m * q;
-    return {int(t * 0.5f), int(t)};
+    // More than 16 slices per voxel of the largest side adds nothing an 8-bit
+    // blend can show (quality 160 reaches it); the cap also keeps the slice
+    // list, 2x the count, within int and memory.
+    const int maxSlices = int(std::min(16.0 * double(m), double(std::numeric_limits<int>::max() / 4)));
+    return {truncateClamped(t * 0.5f, 1, std::max(1, maxSlices)),
+            truncateClamped(t, 1, std::numeric_limits<int>::max())};
 }
 
 QString fpsText(double fps) { return QStringLiteral("FPS: ") + QString::number(fps, 'g', 2); }

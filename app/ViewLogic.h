@@ -31,7 +31,9 @@ int brickUp(int brick, int bricksPerAxis);
 int brickDown(int brick);
 
 // Slice count and off-screen edge of a render quality q on a volume:
-// t = (largest dimension) * q in float, slices trunc(t / 2), edge trunc(t).
+// t = (largest dimension) * q in float, slices trunc(t / 2), edge trunc(t),
+// both at least 1; the slice count is capped at 16x the largest side and the
+// edge saturates at INT_MAX (the GL limits clamp it later).
 struct QualitySizes
 {
     int slices;

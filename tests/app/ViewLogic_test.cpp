@@ -2,6 +2,8 @@
 // the slice views' labels, names and pixel mapping.
 #include "ViewLogic.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,7 +69,26 @@ TEST(ViewLogic, RenderQualityGivesHalfTheScaledLargestSideAsSlices)
     struct Case { int w, h, d; float q; int slices, edge; };
     // 0.39999998f is twice the editor's quality-1 factor 0.199999988f.
     for (Case c : {Case{512, 512, 64, 1.5f, 384, 768}, {256, 256, 100, 0.5f, 64, 128}, {100, 30, 7, 1.0f, 50, 100},
-                   {100, 100, 100, 0.39999998f, 19, 39}, {7, 100, 30, 1.0f, 50, 100}, {1, 1, 1, 0.0f, 0, 0}}) {
+                   {100, 100, 100, 0.39999998f, 19, 39}, {7, 100, 30, 1.0f, 50, 100}}) {
+        QualitySizes s = qualitySizes(c.w, c.h, c.d, c.q);
+        EXPECT_EQ(s.slices, c.slices) << c.w << "x" << c.h << "x" << c.d << " q " << c.q;
+        EXPECT_EQ(s.framebuffer, c.edge) << c.w << "x" << c.h << "x" << c.d << " q " << c.q;
+    }
+}
+
+TEST(ViewLogic, OutOfRangeRenderQualitiesSaturateAndKeepSizesPositive)
+{
+    // A settings quality of INT_MAX arrives as INT_MAX / 5 in float; the
+    // products below leave int's range, which int() must not see.
+    struct Case { int w, h, d; float q; int slices, edge; };
+    const int big = std::numeric_limits<int>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Case c : {Case{256, 256, 100, float(big) / 5.0f, 16 * 256, big}, {256, 256, 100, 1e30f, 16 * 256, big},
+                   {256, 256, 100, inf, 16 * 256, big}, {1024, 1024, 1024, 160.0f, 16 * 1024, 163840},
+                   {256, 256, 100, 31.0f, 3968, 7936}, {256, 256, 100, 0.0f, 1, 1}, {256, 256, 100, -0.2f, 1, 1},
+                   {256, 256, 100, float(-big) / 5.0f, 1, 1}, {256, 256, 100, -inf, 1, 1},
+                   {256, 256, 100, std::numeric_limits<float>::quiet_NaN(), 1, 1}, {1, 1, 1, 0.0f, 1, 1},
+                   {1, 1, 1, 0.2f, 1, 1}, {0, 0, 0, 1e30f, 1, 1}}) {
         QualitySizes s = qualitySizes(c.w, c.h, c.d, c.q);
         EXPECT_EQ(s.slices, c.slices) << c.w << "x" << c.h << "x" << c.d << " q " << c.q;
         EXPECT_EQ(s.framebuffer, c.edge) << c.w << "x" << c.h << "x" << c.d << " q " << c.q;
