@@ -8,19 +8,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace FuzzInputFile {
 
-// A scratch folder of this process under the system's temporary folder.
+// A scratch folder of this process under the system's temporary folder,
+// removed at a normal exit (a crash leaves it, with the last input).
 inline QString folder()
 {
-    static const QString dir = [] {
-        const QString d = QDir::temp().filePath(QStringLiteral("kv_fuzz_%1").arg(qint64(::getpid())));
-        QDir().mkpath(d);
+    static const QString* dir = [] {
+        const QString* d = new QString(QDir::temp().filePath(QStringLiteral("kv_fuzz_%1").arg(qint64(::getpid()))));
+        QDir().mkpath(*d);
+        std::atexit([] { QDir(*dir).removeRecursively(); });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 // Writes the bytes to folder()/name and returns that path.
