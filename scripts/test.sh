@@ -19,7 +19,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV
 cmake --build build-asan -j"$JOBS"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKV_FUZZ=ON -DKV_BENCH=OFF "$WERROR"
-cmake --build build-fuzz -j"$JOBS" --target fuzz_raw_header fuzz_tiff_stack fuzz_transfer_file fuzz_image_server fuzz_transfer16_file fuzz_measurement_file fuzz_make_corpus
+cmake --build build-fuzz -j"$JOBS" --target fuzz_raw_header fuzz_tiff_stack fuzz_transfer_file fuzz_image_server fuzz_transfer16_file fuzz_measurement_file fuzz_obj_surface fuzz_clip_plane_file fuzz_settings_file fuzz_make_corpus
 
 ctest --test-dir build-asan --output-on-failure -j"$JOBS" -L core --timeout 900
 
@@ -37,7 +37,7 @@ build-fuzz/fuzz/fuzz_make_corpus build-fuzz/corpus
 # Seeds kept as small text files in the repository join the generated ones.
 cp -r fuzz/corpus/. build-fuzz/corpus/
 pids=()
-for target in raw_header tiff_stack transfer_file image_server transfer16_file measurement_file; do
+for target in raw_header tiff_stack transfer_file image_server transfer16_file measurement_file obj_surface clip_plane_file settings_file; do
   (build-fuzz/fuzz/fuzz_$target -max_total_time=25 -rss_limit_mb=4096 build-fuzz/corpus/$target \
      > build-fuzz/fuzz_$target.log 2>&1 || { tail -n 60 build-fuzz/fuzz_$target.log; exit 1; }) &
   pids+=($!)
