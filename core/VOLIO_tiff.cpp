@@ -78,12 +78,17 @@ struct TiffLog
 struct TiffFile
 {
     TIFF* tif = nullptr;
-    TiffFile(const QString& path, TiffLog& log)
+    // Unmapped reads let the files of a parallel load open and close
+    // without each mapping and unmapping the whole file under the process's
+    // address-space lock; the 8-bit raster road keeps libtiff's default,
+    // which tolerates strips and tiles longer than their layout needs.
+    enum Access { Mapped, Unmapped };
+    TiffFile(const QString& path, TiffLog& log, Access access = Mapped)
     {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffLog::error, &log);
         TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffLog::warn, &log);
-        tif = TIFFOpenExt(local(path).constData(), "r", options);
+        tif = TIFFOpenExt(local(path).constData(), access == Unmapped ? "rm" : "r", options);
         TIFFOpenOptionsFree(options);
     }
     ~TiffFile()
@@ -185,6 +190,8 @@ public:
             log += skipped(path, "no memory for its rows");
             return false;
         }
+        if (readStrips(file.tif))
+            return true;
         for (int i = 0; i < h; ++i)
             if (TIFFReadScanline(file.tif, rows + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
                 log += skipped(path, "could not be read");
@@ -204,6 +211,30 @@ public:
     }
 
 private:
+    // Whole strips straight into the rows: one read per strip instead of one
+    // per row. Only for strips that hold whole rows in order, as the rows
+    // buffer lays them out; anything else (or a strip that does not read
+    // whole) goes row by row, which also reports what is wrong.
+    bool readStrips(TIFF* tif)
+    {
+        if (TIFFIsTiled(tif))
+            return false;
+        std::uint32_t perStrip = 0;
+        if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip) || perStrip == 0)
+            return false;
+        const std::uint32_t rowsPerStrip = std::min<std::uint32_t>(perStrip, std::uint32_t(h));
+        const std::uint32_t strips = (std::uint32_t(h) + rowsPerStrip - 1) / rowsPerStrip;
+        if (TIFFNumberOfStrips(tif) != strips || TIFFStripSize(tif) != tmsize_t(rowsPerStrip) * lineBytes)
+            return false;
+        for (std::uint32_t k = 0; k < strips; ++k) {
+            const std::uint32_t first = k * rowsPerStrip;
+            const tmsize_t bytes = tmsize_t(std::min(rowsPerStrip, std::uint32_t(h) - first)) * lineBytes;
+            if (TIFFReadEncodedStrip(tif, k, rows + std::size_t(first) * std::size_t(lineBytes), bytes) != bytes)
+                return false;
+        }
+        return true;
+    }
+
     static std::string skipped(const QString& path, const std::string& why)
     {
         return "Skipped " + std::string(local(path).constData()) + ": " + why + "\n";
@@ -524,7 +555,7 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         const TiffSliceReader* from = &reader;
         if (index != 0) {
             const QString path = dir + names[index];
-            TiffFile file(path, logs[k]);
+            TiffFile file(path, logs[k], deep ? TiffFile::Unmapped : TiffFile::Mapped);
             if (!wk.reader->decode(file, path, logs[k].console))
                 return;
             from = wk.reader;
@@ -581,32 +612,41 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     progress.reset();
 
     PassCounts counts = here.counts;
-    std::vector<std::uint64_t> counted16(deep ? 65536 : 0, 0);
-    auto add16 = [&](const Counts16& c) {
-        for (unsigned value = 0; value < 65536; ++value)
-            counted16[value] += std::uint64_t(c.t[0][value]) + c.t[1][value];
-    };
+    std::vector<const Counts16*> tables16;
     if (deep)
-        add16(*here.counts16);
+        tables16.push_back(here.counts16.get());
     for (const std::unique_ptr<Worker>& wk : workers) {
         if (!wk)
             continue;
         counts.merge(wk->counts);
         if (deep && wk->counts16)
-            add16(*wk->counts16);
+            tables16.push_back(wk->counts16.get());
     }
     bool grey = true;
     if (deep) {
-        std::uint64_t counts8[256] = {};
-        for (unsigned value = 0; value < 65536; ++value) {
-            v.hist16[value] += double(counted16[value]);
-            counts8[to8bit(value)] += counted16[value];
-        }
+        // Integer counts per value, over value ranges in parallel: the sums
+        // do not depend on the order, and each value's total is one double.
+        using Counts8 = std::array<std::uint64_t, 256>;
+        const Counts8 counts8 = Parallel::reduce(
+            0, 65536, 4096, Counts8{},
+            [&](Counts8& part, std::int64_t b, std::int64_t e) {
+                for (std::int64_t value = b; value < e; ++value) {
+                    std::uint64_t total = 0;
+                    for (const Counts16* c : tables16)
+                        total += std::uint64_t(c->t[0][value]) + c->t[1][value];
+                    v.hist16[value] += double(total);
+                    part[to8bit(unsigned(value))] += total;
+                }
+            },
+            [](Counts8& all, const Counts8& part) {
+                for (int l = 0; l < 256; ++l)
+                    all[std::size_t(l)] += part[std::size_t(l)];
+            });
         for (int l = 0; l < 256; ++l)
             for (int c = 0; c < 3; ++c)
                 v.histRGB[l][c] += double(counts8[l]);
         // Any sample mapped above 0 was seen in every channel.
-        if (std::any_of(counts8 + 1, counts8 + 256, [](std::uint64_t c) { return c != 0; }))
+        if (std::any_of(counts8.begin() + 1, counts8.end(), [](std::uint64_t c) { return c != 0; }))
             seenR = seenG = seenB = 1;
     } else {
         counts.addTo(v.histRGB);

@@ -285,6 +285,17 @@ void splitChannels(const VolumeData& v, int z0, int z1, unsigned char* const out
     });
 }
 
+void splitChannelRows(const VolumeData& v, int z0, std::int64_t row0, std::int64_t row1, unsigned char* const out[3])
+{
+    const int w = v.width, h = v.height;
+    if (!v.voxels || row1 <= row0)
+        return;
+    const unsigned char* base = v.voxels + std::size_t(z0) * std::size_t(h) * std::size_t(w) * 3;
+    const std::size_t i0 = std::size_t(row0) * std::size_t(w);
+    const std::size_t i1 = std::size_t(row1) * std::size_t(w);
+    deinterleave(base + i0 * 3, i1 - i0, out[0] + i0, out[1] + i0, out[2] + i0);
+}
+
 std::vector<BrickBounds> planBricks(int width, int height, int depth, int perAxis)
 {
     const int n = std::max(1, perAxis);

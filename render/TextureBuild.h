@@ -63,6 +63,11 @@ void buildMipmaps(unsigned char* buffer, const std::vector<MipLevel>& chain);
 // Copies the three channels of z slices [z0, z1) into out[0..2]
 // (width x height bytes per slice each).
 void splitChannels(const VolumeData& volume, int z0, int z1, unsigned char* const out[3]);
+// The same for rows [row0, row1) of those slices (rows counted from slice
+// z0's first), on the calling thread: a part of a split that runs while the
+// caller does other work.
+void splitChannelRows(const VolumeData& volume, int z0, std::int64_t row0, std::int64_t row1,
+                      unsigned char* const out[3]);
 
 // A brick: voxels x0 <= x < x1, y0 <= y < y1, z0 <= z < z1.
 struct BrickBounds

@@ -9,6 +9,7 @@
 
 #include "Feedback.h"
 #include "GL_Errors.h"
+#include "OrderedQueue.h"
 #include "Parallel.h"
 #include "VolumeData.h"
 
@@ -171,13 +172,17 @@ void VolumeRenderer::create3DTextures()
                    "is drawn [create3DTextures(), VolumeRenderer]\n",
                    w, h, d, int(limit));
             refuse3DTextures();
-        } else if (!(copies = allocateBytes(sliceBytes * std::size_t(slab) * 3))) {
+        } else if (!(copies = allocateBytes(sliceBytes * std::size_t(slab) * 6))) {
             printf("ERROR: Could not allocate the channel copies of the 3D textures, nothing is drawn "
                    "[create3DTextures(), VolumeRenderer]\n");
             refuse3DTextures();
         } else {
-            unsigned char* const channel[3] = {copies.get(), copies.get() + sliceBytes * std::size_t(slab),
-                                               copies.get() + 2 * sliceBytes * std::size_t(slab)};
+            // Two sets of slab copies: the workers split the next slab while
+            // this thread hands the current one to the driver.
+            const std::size_t channelBytes = sliceBytes * std::size_t(slab);
+            unsigned char* const channels[2][3] = {
+                {copies.get(), copies.get() + channelBytes, copies.get() + 2 * channelBytes},
+                {copies.get() + 3 * channelBytes, copies.get() + 4 * channelBytes, copies.get() + 5 * channelBytes}};
             checkGLErrors();
             PackedUnpackRows packed;
             for (int c = 0; c < 3; ++c) {
@@ -195,16 +200,34 @@ void VolumeRenderer::create3DTextures()
                                        nullptr);
             }
             // The three channels of a few slices at a time, still in cache
-            // when the driver copies them.
-            for (int z0 = 0; z0 < d; z0 += slab) {
+            // when the driver copies them; the split of slab k + 1 runs on
+            // the workers, in pieces, while slab k is uploaded here.
+            Parallel::OrderedQueue split;
+            const int pieces = std::max(1, std::min(split.capacity(), Parallel::threadCount()));
+            auto startSplit = [&](int z0, unsigned char* const* out) {
                 const int z1 = std::min(d, z0 + slab);
-                TextureBuild::splitChannels(*volume, z0, z1, channel);
+                const std::int64_t rows = std::int64_t(z1 - z0) * h;
+                const std::int64_t grain = std::max<std::int64_t>(1, (rows + pieces - 1) / pieces);
+                for (std::int64_t r0 = 0; r0 < rows; r0 += grain) {
+                    const std::int64_t r1 = std::min(rows, r0 + grain);
+                    const VolumeData* v = volume;
+                    split.submit([v, z0, r0, r1, out] { TextureBuild::splitChannelRows(*v, z0, r0, r1, out); },
+                                 [] { return true; });
+                }
+            };
+            startSplit(0, channels[0]);
+            for (int z0 = 0, k = 0; z0 < d; z0 += slab, ++k) {
+                const int z1 = std::min(d, z0 + slab);
+                split.finish();
+                if (z1 < d)
+                    startSplit(z1, channels[(k + 1) % 2]);
                 for (int c = 0; c < 3; ++c) {
                     glBindTexture(GL_TEXTURE_3D, textureName(TEX_VOLUME_R + c));
                     glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, z0, w, h, z1 - z0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                                    channel[c]);
+                                    channels[k % 2][c]);
                 }
             }
+            split.finish();
             const GLenum error = glGetError();
             glBindTexture(GL_TEXTURE_3D, 0);
             if (error != GL_NO_ERROR) {

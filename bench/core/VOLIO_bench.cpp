@@ -376,7 +376,7 @@ void BM_LoadPNGStack(benchmark::State& state)
 
 unsigned decodeTiff(const QString& file, std::vector<unsigned char>& rows)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "rm");
     const tmsize_t s = TIFFScanlineSize(tif);
     rows.resize(std::size_t(s) * kSlice);
     for (int y = 0; y < kSlice; ++y)
