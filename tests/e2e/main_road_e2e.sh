@@ -2,10 +2,10 @@
 # The main road of a user, end to end, in the built viewer under its own X
 # server: start without a volume, open a TIFF stack from the menu, shape the
 # transfer function, clip, measure and save the measurement, extract and save
-# a surface, record a short movie. Each step is driven from outside (keys,
-# shortcuts, clicks on the windows by their titles) and checked on what the
-# user gets: the pictures change, the files are written and read as their
-# formats say (see main_road_inner.sh).
+# a surface, record a short movie (once the viewer has its movie editor).
+# Each step is driven from outside (keys, shortcuts, clicks on the windows by
+# their titles) and checked on what the user gets: the pictures change, the
+# files are written and read as their formats say (see main_road_inner.sh).
 # Arguments: the viewer, the screen grabber, the run folder, the volume tool.
 set -euo pipefail
 viewer=$(realpath "$1") grab=$(realpath "$2") run=$(realpath "$3") tool=$(realpath "$4")
@@ -21,7 +21,7 @@ sed -i -e 's|^file_default_filename = .*|file_default_filename = ""|' \
 mkdir "$work/out"
 
 if ! timeout 170 xvfb-run -a -s "-screen 0 2560x1440x24" \
-  bash "$here/main_road_inner.sh" "$work" "$viewer" "$grab" "$tool"; then
+  bash "$here/main_road_inner.sh" "$work" "$viewer" "$grab"; then
   echo "---- viewer log ----"
   cat "$work/viewer.log" 2>/dev/null || true
   keep="${TMPDIR:-/tmp}/kestrava_main_road_failed"

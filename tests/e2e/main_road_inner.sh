@@ -4,7 +4,7 @@
 # by their titles, focused and moved with xdotool; buttons inside editors are
 # reached at their places in the editor's window.
 set -uo pipefail
-work=$1 viewer=$2 grab=$3 tool=$4
+work=$1 viewer=$2 grab=$3
 cd "$work" || exit 1
 stdbuf -oL "$viewer" </dev/null >viewer.log 2>&1 &
 pid=$!
@@ -129,7 +129,8 @@ editor() {
 }
 
 # Places of the controls inside the editors (x y from the window's corner),
-# as Qt lays them out here.
+# as Qt lays the editors out here; a changed layout shows in the screenshot
+# failed.png, from which they are measured again.
 TF_LUMINANCE="70 244"   # "Luminance" of the transfer-function editor
 CLIP_PLANE_BOX="83 186" # the plane box of the clipping editor
 MEAS_NEW="74 254" MEAS_SAVE="74 117"
@@ -164,7 +165,7 @@ say "stack drawn: $(lit start.png)"
 # ---- shape the transfer function: in the editor, "Luminance", then in its
 # histogram drag the second point of the ramp (value 64) up near the top, so
 # that every value above it comes out bright
-tf=$(editor "Transfer Function Editor" function) || fail "no the transfer-function editor"
+tf=$(editor "Transfer Function Editor" function) || fail "no transfer-function editor"
 at "$tf" $TF_LUMINANCE
 sleep 0.5
 shot tf_editor.png
@@ -187,7 +188,7 @@ say "transfer function shaped: $(lit shaped.png), $d pixels changed"
 # ---- clip: "Front" in the clipping editor's plane box (seen edge-on at the
 # right of the box from the front), then the mouse wheel over the 3D view,
 # which slides the selected plane into the box up to the ball's middle
-clip=$(editor "Clipping Editor" cut) || fail "no the clipping editor"
+clip=$(editor "Clipping Editor" cut) || fail "no clipping editor"
 plane() {
   at "$clip" $CLIP_PLANE_BOX
   sleep 0.5
@@ -211,7 +212,7 @@ say "clipped: $(lit clipped.png), $d pixels changed"
 # editor, "Line", two clicks on the plane in the 3D view, "OK", then "Save"
 # under a typed name
 plane Left 4
-meas=$(editor "Measuring Editor" ruler) || fail "no the measuring editor"
+meas=$(editor "Measuring Editor" ruler) || fail "no measuring editor"
 before=$(shown)
 at "$meas" $MEAS_NEW
 popup=$(newwindow "$before" 10) || fail "\"New\" opened no Measurement Editor"
@@ -244,7 +245,7 @@ say "measured a line of length $length"
 
 # ---- surface: "New" in the iso-surface editor, the iso value raised with
 # the arrow keys, "OK"; then "Save" into a typed directory
-iso=$(editor "Iso-Surface Editor" surface) || fail "no the iso-surface editor"
+iso=$(editor "Iso-Surface Editor" surface) || fail "no iso-surface editor"
 before=$(shown)
 at "$iso" $ISO_NEW
 item=$(newwindow "$before" 10) || fail "\"New\" opened no item dialogue"
