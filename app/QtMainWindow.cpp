@@ -16,6 +16,8 @@
 #include "QtLightSettingsWidget.h"
 #include "QtMeasuringEditorDialogue.h"
 #include "QtMeasuringWidget.h"
+#include "QtMovieEditorDialogue.h"
+#include "QtMovieSettingsWidget.h"
 #include "QtNetworkClient.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
@@ -330,6 +332,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     viewEditor = new QtViewEditorDialogue(this, "QtViewEditor", false);
     lightEditor = new QtLightEditorDialogue(this, "QtLightEditor", false);
     stereoEditor = new QtStereoEditorDialogue(this, "QtStereoEditor", false);
+    movieEditor = new QtMovieEditorDialogue(this, "QtMovieEditor", false);
     measuringEditor = new QtMeasuringEditorDialogue(this, "QtMeasureEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
@@ -395,6 +398,7 @@ void QtMainWindow::createConnections()
     QtGLObjectWindow* ow = objectWindow;
     QtTransferFuncWidget* tf16 = transferEditor16->page;
     QtMeasuringWidget* measure = measuringEditor->page;
+    QtMovieSettingsWidget* movie = movieEditor->page;
     using M = QtMainWindow;
     using V = QtGLWidget;
     using T16 = QtTransferFuncWidget;
@@ -497,6 +501,13 @@ void QtMainWindow::createConnections()
     wire(measure, &MW::measure_setcutplane_signal, clip, &QtCLippingWidget::measure_setcutplane_slot,
          "measuring measure_setcutplane -> clip");
     wire(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot, "measuring measure_clearall -> view");
+
+    using MO = QtMovieSettingsWidget;
+    wire(movie, &MO::movie_orthosectmovie_signal, v, &V::movie_orthosectmovie_slot, "movie movie_orthosectmovie -> view");
+    wire(movie, &MO::movie_rotmovie_signal, v, &V::movie_rotmovie_slot, "movie movie_rotmovie -> view");
+    wire(movie, &MO::movie_fademovie_signal, v, &V::movie_fademovie_slot, "movie movie_fademovie -> view");
+    wire(movie, &MO::movie_clipmovie_signal, v, &V::movie_clipmovie_slot, "movie movie_clipmovie -> view");
+    wire(movie, &MO::movie_crossfademovie_signal, v, &V::movie_crossfademovie_slot, "movie movie_crossfademovie -> view");
 
     using F = QtSliceFrame;
     wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");
@@ -669,9 +680,10 @@ void QtMainWindow::setToggleChecked(int toggle, bool on)
         actions[toggle]->setChecked(on);
 }
 
-void QtMainWindow::setMovieDirectory(const QString&)
+void QtMainWindow::setMovieDirectory(const QString& dir)
 {
-    // The movie editor takes the directory once it exists.
+    movieEditor->page->outputDir = dir;
+    movieEditor->page->showOutputDir();
 }
 
 void QtMainWindow::openFile(const QString& name)

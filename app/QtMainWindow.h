@@ -35,6 +35,7 @@ class QtTransferFuncDialogue;
 class QtViewEditorDialogue;
 class QtLightEditorDialogue;
 class QtStereoEditorDialogue;
+class QtMovieEditorDialogue;
 class QtChannelEditorDialogue;
 class QtMeasuringEditorDialogue;
 class QtNetworkClient;
@@ -76,7 +77,7 @@ public:
     QtViewEditorDialogue* viewEditor = nullptr;
     QtLightEditorDialogue* lightEditor = nullptr;
     QtStereoEditorDialogue* stereoEditor = nullptr;
-    QDialog* movieEditor = nullptr;
+    QtMovieEditorDialogue* movieEditor = nullptr;
     QtMeasuringEditorDialogue* measuringEditor = nullptr;
     QtTransferFuncDialogue* transferEditor16 = nullptr;
     QDialog* filterEditor = nullptr;

@@ -12,6 +12,7 @@
 #include "QtGLWidget.h"
 #include "QtLightEditorDialogue.h"
 #include "QtMeasuringEditorDialogue.h"
+#include "QtMovieEditorDialogue.h"
 #include "QtSliceFrame.h"
 #include "QtTransferFuncDialogue.h"
 #include "QtTransferFunctionEditorDialogue.h"

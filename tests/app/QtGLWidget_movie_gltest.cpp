@@ -10,6 +10,7 @@
 #include "QtMainWindow.h"
 #include "RecordingFeedback.h"
 #include "ViewTestUtil.h"
+#include "WidgetTestUtil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,21 +39,6 @@ void fillCorner(VolumeData& v)
                 const bool corner = x < 24 && y < 24 && z < 4;
                 p[0] = p[1] = p[2] = corner ? 255 : 0;
             }
-}
-
-// Share of the pixels whose colour differs by more than 24 in a channel.
-double difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 1.0;
-    int differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            differ += std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
-                      std::abs(qBlue(p) - qBlue(q)) > 24;
-        }
-    return double(differ) / (a.width() * a.height());
 }
 
 QStringList frameFiles(const QString& dir)
@@ -104,8 +90,8 @@ TEST_F(Movie, RotationWritesItsFramesTurnedAboutY)
     ASSERT_FALSE(at0.isNull());
     EXPECT_EQ(at0.size(), QSize(64, 64)) << "scaled to twice the largest dimension";
     EXPECT_FALSE(at0.hasAlphaChannel());
-    EXPECT_GT(difference(at0, at88), 0.05) << "a quarter turn changes the frame";
-    EXPECT_LT(difference(at0, at360), 0.01) << "a whole turn comes back";
+    EXPECT_GT(imageDifference(at0, at88), 0.05) << "a quarter turn changes the frame";
+    EXPECT_LT(imageDifference(at0, at360), 0.01) << "a whole turn comes back";
     EXPECT_TRUE(feedback.messages.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "QtCLippingWidget.h"
 #include "QtClippingEditorDialogue.h"
 #include "QtGLWidget.h"
+#include "MainWindowTestUtil.h"
 #include "QtMainWindow.h"
 #include "RecordingFeedback.h"
 #include "ViewTestUtil.h"
@@ -31,21 +32,7 @@ namespace {
 class EditorsOnTheView : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        modal = ModalDialogue::install(ModalDialogue::pressing(QStringLiteral("RGBA")));
-        w.resize(900, 700);
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        ASSERT_TRUE(ViewTest::waitFor([this] { return w.view()->glReady(); })) << "no OpenGL in the view";
-        // The run folder's render mode (the settings are not read here).
-        w.view()->renderer.renderMode = RENDER_3D;
-        const QString raw = writeRawVolume(dir.path(), QStringLiteral("cells"));
-        ASSERT_FALSE(raw.isEmpty());
-        w.dragndrop_slot(raw);
-        ASSERT_TRUE(w.view()->volumeData.voxels);
-        ModalDialogue::install(modal);
-    }
+    void SetUp() override { ASSERT_TRUE(showWithBlockVolume(w, dir.path())); }
 
     // Non-empty voxels of column x (all rows and slices).
     int filledInColumn(int x) const
@@ -75,7 +62,6 @@ protected:
 
     RecordingFeedback feedback;
     QTemporaryDir dir;
-    ModalDialogue::Provider modal;
     QtMainWindow w;
 };
 

@@ -7,6 +7,7 @@
 #include "QtHistogram.h"
 #include "QtMainWindow.h"
 #include "QtMeasuringEditorDialogue.h"
+#include "QtMovieEditorDialogue.h"
 #include "QtMeasuringWidget.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
@@ -216,7 +217,7 @@ void TestQtMainWindow::toolButtonsTable()
     for (QToolButton* b : onBars) {
         const QString t = b->text();
         if (t == "Render Settings" || t == "Light & Shading" || t == "Transfer Functions" ||
-            t == "Stereo Display Options" || t == "Surfaces" || t == "Clipping Planes")
+            t == "Stereo Display Options" || t == "Surfaces" || t == "Clipping Planes" || t == "Movie Output")
             QTest::mouseClick(b, Qt::LeftButton);
     }
     QVERIFY(w.viewEditor->isVisible());
@@ -225,6 +226,7 @@ void TestQtMainWindow::toolButtonsTable()
     QVERIFY(w.findChild<QDialog*>("QtStereoEditor")->isVisible());
     QVERIFY(w.volumeEditor->isVisible());
     QVERIFY(w.clippingEditor->isVisible());
+    QVERIFY(w.movieEditor->isVisible());
     QVERIFY(!w.channelEditor->isVisible());
     QTest::mouseClick(w.infoButton, Qt::LeftButton);
     QVERIFY(w.infoDialog->isVisible());
@@ -270,7 +272,7 @@ void TestQtMainWindow::editorsAndInfoDialogue()
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         names << d->objectName();
     QCOMPARE(names, QStringList({"QtTransferFunction", "QtVolumeEditor", "QtClippingEditor", "QtViewEditor",
-                                 "QtLightEditor", "QtStereoEditor", "QtMeasureEditor", "QtChannelEditor",
+                                 "QtLightEditor", "QtStereoEditor", "QtMovieEditor", "QtMeasureEditor", "QtChannelEditor",
                                  "QtTransferFuncDialogue", "Info"}));
     for (QDialog* d : w.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         QVERIFY(!d->isVisible());
@@ -290,7 +292,7 @@ void TestQtMainWindow::connectionsAndTheirOrder()
 {
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
-    QCOMPARE(w.connectionLog.size(), 119);
+    QCOMPARE(w.connectionLog.size(), 124);
     QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
     const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
     // The working directory: measuring page, iso-surface page, histogram, clipping page, view.
@@ -308,6 +310,13 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
     QVERIFY(at("measuring measure_setcutplane -> view") < at("measuring measure_setcutplane -> clip"));
     QVERIFY(at("stereo stereo_seperation -> view") < at("measuring measure_start -> view"));
+    // The movie page after the measuring page, its five signals in their order.
+    QVERIFY(at("measuring measure_clearall -> view") < at("movie movie_orthosectmovie -> view"));
+    QCOMPARE(w.connectionLog.mid(at("movie movie_orthosectmovie -> view"), 5),
+             QStringList({"movie movie_orthosectmovie -> view", "movie movie_rotmovie -> view",
+                          "movie movie_fademovie -> view", "movie movie_clipmovie -> view",
+                          "movie movie_crossfademovie -> view"}));
+    QVERIFY(at("movie movie_crossfademovie -> view") < at("xy sliceframe_pixel -> view sliceframe_pixelXY"));
     QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
     QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
     QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
