@@ -2,7 +2,7 @@
 # The main road of a user, end to end, in the built viewer under its own X
 # server: start without a volume, open a TIFF stack from the menu, shape the
 # transfer function, clip, measure and save the measurement, extract and save
-# a surface, record a short movie (once the viewer has its movie editor).
+# a surface, record a short movie.
 # Each step is driven from outside (keys, shortcuts, clicks on the windows by
 # their titles) and checked on what the user gets: the pictures change, the
 # files are written and read as their formats say (see main_road_inner.sh).

@@ -137,6 +137,8 @@ MEAS_NEW="74 254" MEAS_SAVE="74 117"
 MEAS_LINE="233 183" MEAS_OK="233 527" # in the Measurement Editor
 ISO_NEW="74 186" ISO_SAVE="74 117"
 ISO_VALUE="31 318" ISO_OK="71 598" # the value slider's handle, "OK" of the item dialogue
+MOVIE_CHOOSE="164 87" MOVIE_ROTATION="164 312"
+MOVIE_ANGLE="141 45" MOVIE_OK="141 148" # in the rotation dialogue
 
 # ---- start
 main=$(window "Kestrava Viewer v2.04" 60) || fail "no main window"
@@ -284,44 +286,35 @@ say "surface saved: $nv vertices, $nf faces, Euler characteristic $euler"
 [ "$bad" -eq 0 ] || fail "$bad face indices outside the vertices"
 [ "$euler" -eq 2 ] || fail "the surface of the ball is not one closed surface (V - E + F = $euler)"
 
-# ---- movie. The movie editor is being built beside this test: until the
-# viewer has one, "Movie Output" opens nothing and the walk ends above.
-# The road, once it exists: "Movie Output", "Choose Output Directory" with a
-# directory typed into the chooser, "Rotation", 40 degrees typed into the
-# angle field of its dialogue, "OK"; at the frame step of 8 that is the
-# frames 100000.png to 100005.png (0, 8, ..., 40 degrees), each an image.
-MOVIE_CHOOSE="" MOVIE_ROTATION="" # places in the movie editor
-MOVIE_ANGLE="" MOVIE_OK=""        # places in the rotation dialogue
-icon=$("$grab" find start.png icons/simple/movie.png) || fail "no tool button with movie.png"
-click $icon
-if movie=$(window "Movie Editor" 3); then
-  [ -n "$MOVIE_CHOOSE$MOVIE_ROTATION$MOVIE_ANGLE$MOVIE_OK" ] ||
-    fail "the places of the movie editor's controls are not set in this test yet"
-  xdotool windowmove --sync "$movie" 0 0 2>/dev/null || xdotool windowmove "$movie" 0 0
-  sleep 0.5
-  mkdir -p movie
-  at "$movie" $MOVIE_CHOOSE
-  dialog=$(window "Please pick a save directory." 10) || fail "\"Choose Output Directory\" asked for no directory"
-  filename "$dialog" "$work/movie"
-  before=$(shown)
-  at "$movie" $MOVIE_ROTATION
-  rot=$(newwindow "$before" 10) || fail "\"Rotation\" opened no dialogue"
-  at "$rot" $MOVIE_ANGLE
-  xdotool key ctrl+a
-  xdotool type "40"
-  at "$rot" $MOVIE_OK
-  until_ok 60 test -s movie/100005.png || fail "the rotation movie wrote no sixth frame"
-  gone "$(window "Please Wait" 1 || echo none)" 30 || true
-  frames=$(ls movie | grep -c '^1000[0-9][0-9]\.png$')
-  [ "$frames" -eq 6 ] || fail "$frames frames instead of 6: $(ls movie | tr '\n' ' ')"
-  for f in movie/*.png; do
-    read -r fw fh < <("$grab" size "$f") || fail "$f is no image"
-    [ "$fw" -gt 16 ] && [ "$fh" -gt 16 ] || fail "$f is only $fw x $fh"
-  done
-  say "movie recorded: $frames frames of $fw x $fh"
-else
-  say "no movie editor in this viewer yet: the movie step is left out"
-fi
+# ---- movie: "Movie Output", "Choose Output Directory" with a directory
+# typed into the chooser, "Rotation", 40 degrees typed into the angle field
+# of its dialogue, "OK": at the frame step of 8 that is the frames
+# 100000.png to 100005.png (0, 8, ..., 40 degrees), each an image, the view
+# turned between the first and the last
+movie=$(editor "Movie Editor" movie) || fail "no movie editor"
+mkdir -p movie
+at "$movie" $MOVIE_CHOOSE
+dialog=$(window "Please pick a save directory." 10) || fail "\"Choose Output Directory\" asked for no directory"
+filename "$dialog" "$work/movie"
+before=$(shown)
+at "$movie" $MOVIE_ROTATION
+rot=$(newwindow "$before" 10) || fail "\"Rotation\" opened no dialogue"
+sleep 0.5
+at "$rot" $MOVIE_ANGLE
+xdotool key ctrl+a
+xdotool type "40"
+at "$rot" $MOVIE_OK
+until_ok 60 test -s movie/100005.png || fail "the rotation movie wrote no sixth frame: $(ls movie | tr '\n' ' ')"
+sleep 1
+frames=$(ls movie | grep -c '^1000[0-9][0-9]\.png$')
+[ "$frames" -eq 6 ] || fail "$frames frames instead of 6: $(ls movie | tr '\n' ' ')"
+for f in movie/*.png; do
+  read -r fw fh < <("$grab" size "$f") || fail "$f is no image"
+  [ "$fw" -gt 16 ] && [ "$fh" -gt 16 ] || fail "$f is only $fw x $fh"
+done
+turned=$("$grab" diff movie/100000.png movie/100005.png 0 0 "$fw" "$fh")
+say "movie recorded: $frames frames of $fw x $fh, $turned pixels differ between the first and the last"
+[ "$turned" -gt 50 ] || fail "the first and the last frame show the same view"
 
 say "main road walked"
 kill "$pid" 2>/dev/null
