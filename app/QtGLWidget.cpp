@@ -7,10 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <GL/gl.h>
@@ -374,11 +372,8 @@ void QtGLWidget::dragEnterEvent(QDragEnterEvent* e)
 
 void QtGLWidget::dropEvent(QDropEvent* e)
 {
-    const QMimeData* data = e->mimeData();
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return;
     // Only the first of several dropped files is opened.
-    QString file = data->urls().first().toLocalFile();
+    const QString file = droppedFileName(e->mimeData());
     if (file.isEmpty())
         return;
     emit dragndrop_signal(file);

@@ -4,8 +4,9 @@
 // library's number formatting to the user's locale (a decimal comma in
 // German), so no reader or writer uses scanf, strtod or printf for numbers:
 // they come here, where text is always the "C" notation (from_chars and
-// to_chars). Used by the tokenizer, VOLIO's headers and metadata, the OBJ
-// readers and writers and the clip-plane files.
+// to_chars). Used by the tokenizer (and so every file read through it),
+// VOLIO's headers and metadata, the OBJ readers and writers, the clip-plane,
+// transfer-function and measurement files and the cell report.
 #include <initializer_list>
 #include <string>
 

@@ -112,6 +112,7 @@ enum TextureUnit {
     UNIT_VOLUME_B = 2,
     UNIT_COLOUR_LUT = 3,
     UNIT_ALPHA_LUT = 4,
+    UNIT_CLIP_CAP = 5, // bound for the caps, sampled by no program
     UNIT_SLICE = 0,
     UNIT_NEXT_SLICE = 1,
     UNIT_SLICE_COLOUR_LUT = 2,

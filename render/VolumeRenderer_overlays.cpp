@@ -423,8 +423,8 @@ void VolumeRenderer::drawClipCap(int plane, GLenum primitive, int channel, int u
             glBindTexture(GL_TEXTURE_3D, textureName(TEX_VOLUME_R + u));
             glEnable(GL_TEXTURE_3D);
         }
-        // Unit 5 holds the cap texture, which no program samples.
-        const int flat[3][2] = {{UNIT_COLOUR_LUT, TEX_COLOUR_LUT}, {UNIT_ALPHA_LUT, TEX_ALPHA_LUT}, {5, TEX_CLIP_CAP}};
+        const int flat[3][2] = {
+            {UNIT_COLOUR_LUT, TEX_COLOUR_LUT}, {UNIT_ALPHA_LUT, TEX_ALPHA_LUT}, {UNIT_CLIP_CAP, TEX_CLIP_CAP}};
         for (const int(&f)[2] : flat) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + f[0]));
             glBindTexture(GL_TEXTURE_2D, textureName(f[1]));
@@ -457,9 +457,9 @@ void VolumeRenderer::drawClipCap(int plane, GLenum primitive, int channel, int u
     clipPlanes.disable_all();
     if (textured) {
         capProgram.unuse();
-        for (int u = 5; u >= 0; --u) {
+        for (int u = UNIT_CLIP_CAP; u >= UNIT_VOLUME_R; --u) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
-            glDisable(u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+            glDisable(u <= UNIT_VOLUME_B ? GL_TEXTURE_3D : GL_TEXTURE_2D);
         }
         glExt.glActiveTexture(GL_TEXTURE0);
     }

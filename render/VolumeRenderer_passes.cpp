@@ -102,7 +102,7 @@ void VolumeRenderer::render3DTexture()
         const GLenum targets[6] = {GL_TEXTURE_3D, GL_TEXTURE_3D, GL_TEXTURE_3D,
                                    GL_TEXTURE_2D, GL_TEXTURE_2D, GL_TEXTURE_2D};
         const int ids[6] = {TEX_VOLUME_R, TEX_VOLUME_G, TEX_VOLUME_B, TEX_COLOUR_LUT, TEX_ALPHA_LUT, TEX_CLIP_CAP};
-        for (int u = 5; u >= 0; --u) {
+        for (int u = UNIT_CLIP_CAP; u >= UNIT_VOLUME_R; --u) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
             glBindTexture(targets[u], textureName(ids[u]));
             glEnable(targets[u]);
@@ -159,9 +159,9 @@ void VolumeRenderer::render3DTexture()
 
     if (programs) {
         volumeProgram.unuse();
-        for (int u = 5; u >= 0; --u) {
+        for (int u = UNIT_CLIP_CAP; u >= UNIT_VOLUME_R; --u) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
-            glDisable(u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+            glDisable(u <= UNIT_VOLUME_B ? GL_TEXTURE_3D : GL_TEXTURE_2D);
         }
     }
 }
@@ -174,8 +174,8 @@ void VolumeRenderer::render3DSinglePass()
     const bool programs = glExt.multitextureSupported && glExt.shaderObjectsSupported;
     if (programs) {
         const int ids[4] = {TEX_VOLUME_R, TEX_VOLUME_G, TEX_VOLUME_B, TEX_COLOUR_LUT};
-        for (int u = 3; u >= 0; --u) {
-            const GLenum target = u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+        for (int u = UNIT_COLOUR_LUT; u >= UNIT_VOLUME_R; --u) {
+            const GLenum target = u <= UNIT_VOLUME_B ? GL_TEXTURE_3D : GL_TEXTURE_2D;
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
             glBindTexture(target, textureName(ids[u]));
             glEnable(target);
@@ -186,9 +186,9 @@ void VolumeRenderer::render3DSinglePass()
     drawViewAlignedSlices([](auto& draw) { draw(); });
     if (programs) {
         singlePassProgram.unuse();
-        for (int u = 3; u >= 0; --u) {
+        for (int u = UNIT_COLOUR_LUT; u >= UNIT_VOLUME_R; --u) {
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
-            glDisable(u < 3 ? GL_TEXTURE_3D : GL_TEXTURE_2D);
+            glDisable(u <= UNIT_VOLUME_B ? GL_TEXTURE_3D : GL_TEXTURE_2D);
         }
     }
 }
@@ -272,14 +272,14 @@ void VolumeRenderer::drawStack(int axis, float v)
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
     };
     if (units) {
-        unit(2);
+        unit(UNIT_SLICE_COLOUR_LUT);
         glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
         glEnable(GL_TEXTURE_2D);
-        unit(3);
+        unit(UNIT_SLICE_ALPHA_LUT);
         glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
         glEnable(GL_TEXTURE_2D);
     }
-    unit(0);
+    unit(UNIT_SLICE);
     glEnable(GL_TEXTURE_2D);
     for (const StackStep& s : plainStack(D, stackAscending(axis, v))) {
         glBindTexture(GL_TEXTURE_2D, names[size_t(s.slice)]);
@@ -287,11 +287,11 @@ void VolumeRenderer::drawStack(int axis, float v)
     }
     glDisable(GL_TEXTURE_2D);
     if (units) {
-        unit(3);
+        unit(UNIT_SLICE_ALPHA_LUT);
         glDisable(GL_TEXTURE_2D);
-        unit(2);
+        unit(UNIT_SLICE_COLOUR_LUT);
         glDisable(GL_TEXTURE_2D);
-        unit(0);
+        unit(UNIT_SLICE);
     }
 }
 
@@ -306,10 +306,10 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
             glExt.glActiveTexture(GLenum(GL_TEXTURE0 + u));
     };
     if (units) {
-        unit(2);
+        unit(UNIT_SLICE_COLOUR_LUT);
         glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
         glEnable(GL_TEXTURE_2D);
-        unit(3);
+        unit(UNIT_SLICE_ALPHA_LUT);
         glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
         glEnable(GL_TEXTURE_2D);
     }
@@ -323,11 +323,11 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
     const bool grey = volume->greyscale != 0;
     for (const StackStep& s : trilinearStack(axis, D, numSlices, stackAscending(axis, v))) {
         if (units) {
-            unit(1);
+            unit(UNIT_NEXT_SLICE);
             glBindTexture(GL_TEXTURE_2D, names[size_t(s.neighbour)]);
             glEnable(GL_TEXTURE_2D);
         }
-        unit(0);
+        unit(UNIT_SLICE);
         glBindTexture(GL_TEXTURE_2D, names[size_t(s.slice)]);
         glEnable(GL_TEXTURE_2D);
         if (grey) {
@@ -348,7 +348,7 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
             stackQuad(axis, s.position, s.r, stackHalfExtent);
         }
     }
-    for (int u = units ? 3 : 0; u >= 0; --u) {
+    for (int u = units ? int(UNIT_SLICE_ALPHA_LUT) : int(UNIT_SLICE); u >= UNIT_SLICE; --u) {
         unit(u);
         glDisable(GL_TEXTURE_2D);
     }
@@ -450,9 +450,9 @@ void VolumeRenderer::renderBricks()
         // read them from. Texture names 1 and 2 are the green and blue 3D
         // textures: bound as 2D here they could never be 3D textures again.
         if (units) {
-            glExt.glActiveTexture(GL_TEXTURE3);
+            glExt.glActiveTexture(GL_TEXTURE0 + UNIT_COLOUR_LUT);
             glBindTexture(GL_TEXTURE_2D, textureName(TEX_COLOUR_LUT));
-            glExt.glActiveTexture(GL_TEXTURE4);
+            glExt.glActiveTexture(GL_TEXTURE0 + UNIT_ALPHA_LUT);
             glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
             glExt.glActiveTexture(GL_TEXTURE0);
         }

@@ -35,6 +35,10 @@ inline HistogramScale histogramScale(const double* counts, int first, int end)
 // The bar's height as a fraction 0..1 of the graph; `max` is the linear
 // scale's divisor (never 0). With every non-empty bin of one count the log
 // scale has no range: those bins are the largest, so they reach full height.
+// With no non-empty bin in the scanned range the range is reversed (logMax
+// still 0 below logMin's start), which would draw a larger count of an
+// excluded bin shorter: those bins too reach full height, as on the linear
+// scale.
 inline float barFraction(double count, const HistogramScale& s, double max, bool logScale)
 {
     float v;
@@ -42,7 +46,7 @@ inline float barFraction(double count, const HistogramScale& s, double max, bool
         v = float(count / max);
     else if (count == 0.0)
         v = 0.0f;
-    else if (s.logMax == s.logMin)
+    else if (s.logMax <= s.logMin)
         v = 1.0f;
     else
         v = (std::log(float(count)) - s.logMin) / (s.logMax - s.logMin);

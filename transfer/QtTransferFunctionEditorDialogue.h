@@ -1,9 +1,10 @@
 #pragma once
 // The window of the 8-bit transfer-function editor: one tab "Transfer
 // Function" holding the page, and the 256 histogram counts the page's
-// histogram widget draws. The renderer fills them through setHistogramCounts
-// (reading histogramMode() to know which channel to count), so the renderer
-// side needs only a narrow interface of its own, never these widgets.
+// histogram widget draws. The renderer writes histogramBuffer and calls
+// updateHistogramView() (reading histogramMode() to know which channel to
+// count) through a narrow interface of its own that the main window
+// implements over this dialogue, so it never depends on these widgets.
 #include "QtEditorDialogue.h"
 
 class QtTransferFunctionWidget;

@@ -7,6 +7,7 @@
 #include "Feedback.h"
 #include "PlaneMotion.h"
 #include "QtGLWidget.h"
+#include "PixelCapture.h"
 #include "RendererTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
 
     void buildTextures()
     {
-        console([this] { r->loadTextures(); });
+        printedBy([this] { r->loadTextures(); });
         r->framebufferSize = r->framebufferSizeLod = viewSize;
         r->createFramebufferTextures();
         r->resize(viewSize, viewSize);
@@ -54,10 +55,9 @@ protected:
     int leftEdge()
     {
         r->setBlendMode(r->blendMode);
-        console([this] { r->render(0); });
+        printedBy([this] { r->render(0); });
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        std::vector<unsigned char> p(std::size_t(viewSize) * viewSize * 4);
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        const std::vector<unsigned char> p = readPixels(0, 0, viewSize, viewSize).bytes;
         for (int x = 0; x < viewSize; ++x) {
             const unsigned char* q = p.data() + (std::size_t(32) * viewSize + x) * 4;
             if (std::max({q[0], q[1], q[2]}) > 100)

@@ -9,12 +9,16 @@
 #include "QtGLWidget.h"
 #include "QtMainWindow.h"
 #include "QtChannelEditorDialogue.h"
+#include "QtClippingEditorDialogue.h"
 #include "QtLightEditorDialogue.h"
+#include "QtMeasuringEditorDialogue.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtSliceFrame.h"
 #include "QtStereoEditorDialogue.h"
+#include "QtTransferFuncDialogue.h"
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtViewEditorDialogue.h"
+#include "QtVolumeEditorDialogue.h"
 #include "VolumeFiles.h"
 
 #include <QApplication>
@@ -22,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +113,8 @@ TEST(MainWindowFiles, EveryCommandReachesItsEffect)
     QtMainWindow& w = win.w;
     VolumeRenderer& r = w.view()->renderer;
     QtGLObjectWindow* o = w.objectWindow;
-    const auto colours = ColourDialogue::install([](const QColor&, QWidget*) { return QColor(250, 240, 10); });
+    QColor answer(250, 240, 10); // the colour dialogue's answer; invalid when cancelled
+    const auto colours = ColourDialogue::install([&answer](const QColor&, QWidget*) { return answer; });
     auto rotated = [&r](float ax, float ay, float az) {
         float m[16];
         matrix4_from_euler_degrees(m, ax, ay, az);
@@ -171,6 +177,26 @@ TEST(MainWindowFiles, EveryCommandReachesItsEffect)
              });
          },
          &QtMainWindow::minibutton_bg_event},
+        {"background cancelled keeps its colour",
+         [&] {
+             answer = QColor();
+             return Check([&] { return r.background == QColor(250, 240, 10) && r.textColour == QColor(0, 0, 0); });
+         },
+         &QtMainWindow::minibutton_bg_event},
+        {"dark background, white text",
+         [&] {
+             answer = QColor(10, 20, 120);
+             return Check([&] { return r.background == answer && r.textColour == QColor(255, 255, 255); });
+         },
+         &QtMainWindow::minibutton_bg_event},
+        {"box cancelled keeps its colour",
+         [&] {
+             answer = QColor();
+             r.boxVisible = 0;
+             r.boxColour = Qt::red;
+             return Check([&] { return r.boxVisible == 1 && r.boxColour == QColor(Qt::red); });
+         },
+         &QtMainWindow::minibutton_bb_event},
         {"front", [&] { return Check([&] { return rotated(-90, 180, 0); }); }, &QtMainWindow::front_event},
         {"back", [&] { return Check([&] { return rotated(90, 0, 0); }); }, &QtMainWindow::back_event},
         {"left", [&] { return Check([&] { return rotated(0, 0, 90); }); }, &QtMainWindow::left_event},
@@ -244,6 +270,21 @@ TEST(MainWindowFiles, EveryCommandReachesItsEffect)
          &QtMainWindow::lightpref_event},
         {"transfer editor", [&] { return Check([&] { return w.transferEditor->isVisible(); }); },
          &QtMainWindow::transfer_editor_event},
+        {"16-bit transfer editor",
+         [&] {
+             w.view()->volumeData.is16bit = true;
+             return Check([&] {
+                 w.view()->volumeData.is16bit = false;
+                 return w.transferEditor16->isVisible();
+             });
+         },
+         &QtMainWindow::transfer_editor_event},
+        {"measuring editor", [&] { return Check([&] { return w.measuringEditor->isVisible(); }); },
+         &QtMainWindow::measurepref_event},
+        {"surfaces editor", [&] { return Check([&] { return w.volumeEditor->isVisible(); }); },
+         &QtMainWindow::volume_editor_event},
+        {"clipping editor", [&] { return Check([&] { return w.clippingEditor->isVisible(); }); },
+         &QtMainWindow::transform_editor_event},
         {"stereo editor", [&] { return Check([&] { return w.stereoEditor->isVisible(); }); },
          &QtMainWindow::minibutton_stereo_event},
         {"channel editor", [&] { return Check([&] { return w.channelEditor->isVisible(); }); },
@@ -263,6 +304,15 @@ TEST(MainWindowFiles, EveryCommandReachesItsEffect)
         EXPECT_TRUE(check()) << row.name;
     }
     ColourDialogue::install(colours);
+
+    // A quality preset reaches the view through the render-settings page.
+    QSignalSpy quality(w.viewEditor->page, &QtRenderSettingsWidget::rendersettings_renderquality_signal);
+    QSignalSpy qualityOnMove(w.viewEditor->page, &QtRenderSettingsWidget::rendersettings_renderqualitylod_signal);
+    w.minibutton_lq_event();
+    ASSERT_EQ(quality.count(), 1);
+    ASSERT_EQ(qualityOnMove.count(), 1);
+    EXPECT_FLOAT_EQ(quality.first()[0].toFloat(), 0.4f);
+    EXPECT_FLOAT_EQ(qualityOnMove.first()[0].toFloat(), 0.4f);
 
     // A slice click writes the renderer's cursor voxel, not the arguments.
     r.cursorVoxel = Vector(1.5f, 2.0f, 1234567.0f);

@@ -106,7 +106,7 @@ void TestFileRoads::dropGoesToItsRoad()
     Answers answers{QString()}; // closes the channel dialogue: nothing loads
     QVERIFY(!writeRawVolume(dir.path(), QStringLiteral("cells")).isEmpty());
     QVERIFY(writePngStack(path(QStringLiteral("stack"))));
-    for (const char* n : {"mesh.obj", "slice.jpeg", "slice.Png", "t.tfn", "planes.slc"}) {
+    for (const char* n : {"mesh.obj", "slice.jpeg", "slice.Png", "slice.tiff", "t.tfn", "planes.slc", "m.msr"}) {
         QFile f(path(QString::fromLatin1(n)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x\n");
@@ -123,6 +123,8 @@ void TestFileRoads::dropGoesToItsRoad()
         {path("mesh.obj"), "surface " + path("mesh.obj"), 0},
         {path("planes.slc"), "clipping " + path("planes.slc"), 0},
         {path("t.tfn"), "transfer8 " + path("t.tfn"), 0},
+        {path("m.msr"), "measuring " + path("m.msr"), 0},
+        {path("slice.tiff"), "stack " + path("slice.tiff"), 1},
         {path("slice.jpeg"), QString(), 0},
         {path("slice.Png"), QString(), 0},
         {path("absent.dat"), QString(), 0},
@@ -237,6 +239,8 @@ void TestFileRoads::loadedStateAndControls()
     w.dragndrop_slot(path("deep/slice000.tif"));
     QVERIFY(v.is16bit);
     QVERIFY(!w.transferEditor->isVisible());
+    // A grey volume counts one channel (the stack reader pads the 6 slices to 8).
+    QCOMPARE(w.objectWindow->infoLabel->text(), QStringLiteral("vol: [16x16x8x1] | file: [%1]").arg(path("deep/")));
     // The 16-bit editor was reset and shows the stack's histogram.
     QCOMPARE(tf16->opacityWidget->thresholdMin, 0);
     QCOMPARE(tf16->luminanceWidget->thresholdMax, 65535);
@@ -259,10 +263,9 @@ void TestFileRoads::loadedStateAndControls()
     QCOMPARE(tf16->opacityWidget->thresholdMax, 60000);
     QCOMPARE(remapped.count(), 1);
     QVERIFY(w.intensityButton->isChecked());
-    if (v.greyscale == 1) {
-        QVERIFY(!w.redButton->isChecked());
-        QVERIFY(!w.transferEditor->page->redButton->isEnabled());
-    }
+    QCOMPARE(v.greyscale, 1);
+    QVERIFY(!w.redButton->isChecked());
+    QVERIFY(!w.transferEditor->page->redButton->isEnabled());
     // A RAW volume after it clears the 16-bit flag again.
     w.dragndrop_slot(raw);
     QVERIFY(!v.is16bit);
@@ -374,7 +377,13 @@ void TestFileRoads::cancelledDialogues()
 {
     QtMainWindow w;
     Answers answers(QStringLiteral("RGBA"));
-    answers.file(QString());
+    // Every file dialogue is cancelled; each records its kind, caption, start and filter.
+    QStringList asked;
+    const auto files = FileDialogue::install([&asked](FileDialogue::Kind kind, QWidget*, const QString& caption,
+                                                      const QString& start, const QString& filter) {
+        asked << QStringLiteral("%1|%2|%3|%4").arg(int(kind)).arg(caption, start, filter);
+        return QString();
+    });
     QSignalSpy dirSignal(&w, &QtMainWindow::currentworkingdir_signal);
     w.currentWorkingDir = dir.path();
     w.view()->volumeData.fileName = QStringLiteral("before");
@@ -394,6 +403,16 @@ void TestFileRoads::cancelledDialogues()
     QCOMPARE(w.currentWorkingDir, QStringLiteral("/"));
     w.saveraw_event();
     QVERIFY(w.currentWorkingDir.isEmpty());
+    // A cancelled snapshot asks for no slice.
+    w.saveImage_event();
+    QCOMPARE(answers.shown, 0);
+    FileDialogue::install(files);
+
+    const QString d = dir.path();
+    QCOMPARE(asked, QStringList({QStringLiteral("0||%1|*.dat").arg(d),
+                                 QStringLiteral("0||%1|*.png *.bmp *.jpg *.jpeg *.tif *.tiff").arg(d),
+                                 QStringLiteral("2|Please pick a save directory.||"), QStringLiteral("1||/|*.dat"),
+                                 QStringLiteral("1|||*.png")}));
 }
 
 void TestFileRoads::savesReadBack()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# How the viewer ends, or does not: without settings.ini it says so and exits
+# How the viewer ends, or does not: the run command without a display says so
+# in one line and exits non-zero; without settings.ini the viewer says so and exits
 # 1, without OpenGL it says so and exits -1, never waiting for input; a
 # settings.ini that disappears while it runs keeps the session, and one put
 # back by a rename is read again.
@@ -9,6 +10,15 @@ viewer=$(realpath "$1") run=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The run command without a display: one line saying so, a non-zero exit,
+# before it installs or builds anything.
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+env -u DISPLAY -u WAYLAND_DISPLAY bash "$root/scripts/run.sh" </dev/null >"$work/run.txt" 2>&1
+rc=$?
+[ $rc -ne 0 ] || fail "run.sh without a display: exit code 0"
+[ "$(wc -l <"$work/run.txt")" -eq 1 ] || { cat "$work/run.txt"; fail "run.sh without a display: not one line"; }
+grep -q "No display" "$work/run.txt" || { cat "$work/run.txt"; fail "run.sh without a display: no message"; }
 
 mkdir "$work/empty"
 (cd "$work/empty" && timeout 30 xvfb-run -a "$viewer" </dev/null >out.txt 2>&1)

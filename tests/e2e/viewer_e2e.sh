@@ -2,7 +2,8 @@
 # The built viewer started in a fresh copy of the run folder (default
 # settings.ini, Shaders/, icons/, the generated sample) under its own X
 # server: the splash, then the main window; a screenshot of the whole screen
-# must show the sample's colours in the 3D view and in each slice view.
+# must show the sample's colours in the 3D view and in each slice view. The
+# sample loads at its full size, and every icon the program names exists.
 # Arguments: the viewer, the screen grabber, the run folder.
 set -euo pipefail
 viewer=$1 grab=$2 run=$3
@@ -15,6 +16,19 @@ shot="$work/screen.png"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" || {
   echo "the viewer did not come up"; cat "$work/viewer.log"; exit 1; }
 grep -q "window_main_screen: 0" "$work/viewer.log" || { echo "no splash window"; exit 1; }
+# The default settings.ini sets the texture limit after the quality keys, so
+# the sample loads at its full size, not resampled.
+grep -qx "Volume: 256 256 128" "$work/viewer.log" || { echo "the sample was not loaded"; exit 1; }
+if grep -q "^Resized Dimensions:" "$work/viewer.log"; then
+  echo "the sample was resampled:"; grep -A1 "^Original Dimensions:" "$work/viewer.log"; exit 1
+fi
+# Every icon the program names is in the run folder.
+missing=0
+for icon in $(grep -rhoE '"icons/[^"]+"' "$here/../.."/{app,editors,widgets,transfer,analysis,clipmeasure} \
+                --include=*.cpp --include=*.h | tr -d '"' | sort -u); do
+  [ -f "$run/$icon" ] || { echo "missing icon: $icon"; missing=1; }
+done
+[ $missing -eq 0 ] || exit 1
 # shellcheck disable=SC1091
 . "$work/geometry.txt"
 

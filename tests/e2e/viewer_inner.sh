@@ -8,7 +8,8 @@ set -uo pipefail
 run=$1 shot=$2 viewer=$3 grab=$4
 files=("${@:5}")
 cd "$run"
-"$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
+# Line-buffered, so the log is whole when the viewer is stopped.
+stdbuf -oL "$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
 pid=$!
 # A search walks the window tree; a window that closes meanwhile (the splash)
 # makes that search fail with an X error, so search again until it appears.

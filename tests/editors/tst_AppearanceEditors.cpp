@@ -285,6 +285,25 @@ void TestAppearanceEditors::renderSettingsQualityPostprocessAndSwitches()
     QCOMPARE(w.qualityLabel->text(), QStringLiteral("Render Quality: 20"));
     QCOMPARE(w.renderQuality, 20);
 
+    // The factor leaves in single precision exactly as computed, one float
+    // step below j / 5 for quality 1 and 2: on a 100-voxel volume quality 2
+    // then gives 19 slices and a 39-pixel target, not 20 and 40. The log's
+    // five digits cannot tell the two apart, and QCOMPARE is fuzzy on floats.
+    float sentFactor = -1.0f, sentLodFactor = -1.0f;
+    const auto exact = QObject::connect(&w, &QtRenderSettingsWidget::rendersettings_renderquality_signal,
+                                        [&sentFactor](float q) { sentFactor = q; });
+    const auto exactLod = QObject::connect(&w, &QtRenderSettingsWidget::rendersettings_renderqualitylod_signal,
+                                           [&sentLodFactor](float q) { sentLodFactor = q; });
+    for (auto [j, factor] : {std::pair{1, 0.199999988f}, std::pair{2, 0.399999976f}, std::pair{5, 1.0f},
+                             std::pair{10, 2.0f}}) {
+        w.qualitySlider->setValue(j);
+        w.qualityOnMoveSlider->setValue(j);
+        QVERIFY2(sentFactor == factor, qPrintable(QString::number(double(sentFactor), 'g', 9)));
+        QVERIFY2(sentLodFactor == factor, qPrintable(QString::number(double(sentLodFactor), 'g', 9)));
+    }
+    QObject::disconnect(exact);
+    QObject::disconnect(exactLod);
+
     for (auto [stored, sent] : {std::pair{57, 55}, std::pair{1, 0}, std::pair{135, 135}}) {
         w.postProcess = stored;
         log.clear();

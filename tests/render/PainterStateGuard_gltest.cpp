@@ -130,8 +130,7 @@ TEST(PainterStateGuard, TextDrawnOverTheFrameLeavesTheFramesStateAlone)
     EXPECT_EQ(after.enables, before.enables);
 
     // The text is there: some bright pixels in the lower left, where y 100 of 128 lies.
-    std::vector<unsigned char> pixels(256 * 128 * 4);
-    glReadPixels(0, 0, 256, 128, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<unsigned char> pixels = readPixels(0, 0, 256, 128).bytes;
     int bright = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)
         bright += pixels[i] > 128;

@@ -2,6 +2,7 @@
 // level of detail, post-processing, anaglyph and quad-buffer stereo, frames
 // without data, and the frame grab. The clip-plane widget's outlines (all
 // planes shown, in the text colour) are the picture: no pass is needed.
+#include "PixelCapture.h"
 #include "RendererTestUtil.h"
 
 #include <QOpenGLFunctions>
@@ -16,10 +17,7 @@ namespace {
 
 std::vector<unsigned char> readWindow(int w, int h)
 {
-    std::vector<unsigned char> out(std::size_t(w) * std::size_t(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
+    return readPixels(0, 0, w, h).bytes;
 }
 
 std::vector<unsigned char> readTarget(GLuint texture, int size)
@@ -78,7 +76,7 @@ protected:
         r->resize(w, h);
     }
 
-    std::string frame() { return console([this] { r->render(0); }); }
+    std::string frame() { return printedBy([this] { r->render(0); }); }
 };
 
 } // namespace
@@ -116,7 +114,7 @@ TEST_F(Frames, FramesWithoutDataDoNotAccumulateObjects)
     };
     frame();
     const int before = count();
-    console([&] {
+    printedBy([&] {
         for (int i = 0; i < 500; ++i) {
             // A new background each frame makes each frame rebuild its targets.
             setBackground(QColor(i % 256, 0, 0));
@@ -137,14 +135,14 @@ TEST_F(Frames, LaterTargetBuildsRepeatAndFillWithTheBackgroundClampedInSize)
     setBackground(QColor(12, 34, 56));
     r->framebufferSize = -5;
     r->framebufferSizeLod = 0;
-    const std::string out = console([&] { r->createFramebufferTextures(); });
+    const std::string out = printedBy([&] { r->createFramebufferTextures(); });
     EXPECT_NE(out.find("WARNING: off-screen size -5 is out of range, 1 is used"), std::string::npos) << out;
     EXPECT_EQ(r->framebufferSize, 1);
     EXPECT_EQ(r->framebufferSizeLod, 1);
 
     r->framebufferSize = 32;
     r->framebufferSizeLod = 16;
-    console([&] { r->createFramebufferTextures(); });
+    printedBy([&] { r->createFramebufferTextures(); });
     struct Target
     {
         int id, size;
@@ -174,7 +172,7 @@ TEST_F(Frames, LevelOfDetailRendersIntoTheSmallerTargetAndShowsIt)
     r->framebufferSize = 256;
     r->framebufferSizeLod = 128;
     setBackground(QColor(100, 0, 0));
-    console([&] { r->createFramebufferTextures(); });
+    printedBy([&] { r->createFramebufferTextures(); });
     setBackground(QColor(0, 0, 100)); // the frames clear their target with this (white text)
 
     r->setLOD(1);
@@ -209,7 +207,7 @@ TEST_F(Frames, PostProcessingSharpensEdgesAndLeavesFlatAreas)
     // the sharpened values would only clamp to what they were).
     setBackground(QColor(100, 100, 100));
     r->framebufferSize = r->framebufferSizeLod = 256;
-    console([&] { r->createFramebufferTextures(); });
+    printedBy([&] { r->createFramebufferTextures(); });
 
     auto shot = [&](int on, float amount) {
         r->postprocessOn = on;

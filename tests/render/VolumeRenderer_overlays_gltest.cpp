@@ -495,8 +495,7 @@ TEST_F(Overlays, ASphereMeasurementDrawsTheSphereThroughItsTwoPoints)
     r->measureNormals = {Vector(0, 0, 1), Vector(0, 0, 1)};
     // Yellow pixels and the farthest of them from the midpoint (0, 0).
     auto yellowSpread = [](int& count, double& farthest) {
-        std::vector<unsigned char> pixels(size_t(kSize * kSize * 4));
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<unsigned char> pixels = readPixels(0, 0, kSize, kSize).bytes;
         count = 0;
         farthest = 0;
         for (int y = 0; y < kSize; ++y)
@@ -665,7 +664,7 @@ protected:
 
     void frame()
     {
-        RendererTestUtil::console([this] { r->render(0); });
+        printedBy([this] { r->render(0); });
     }
 
     // Pixels of the full-quality target (256 x 256) or of the window region
@@ -681,9 +680,7 @@ protected:
 
     int litInWindow(int c, int x0, int x1, int y0, int y1)
     {
-        std::vector<unsigned char> px(128 * 128 * 4);
-        glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return count(px, 128, c, x0, x1, y0, y1);
+        return count(readPixels(0, 0, 128, 128).bytes, 128, c, x0, x1, y0, y1);
     }
 
     static int count(const std::vector<unsigned char>& px, int width, int c, int x0, int x1, int y0, int y1)

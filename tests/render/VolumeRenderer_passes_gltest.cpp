@@ -4,6 +4,7 @@
 // post-processing) onto a 64 x 64 "window".
 #include "VolumeRenderer.h"
 
+#include "PixelCapture.h"
 #include "RendererTestUtil.h"
 #include "TransferLUT.h"
 
@@ -47,7 +48,7 @@ protected:
     // window's size (the build resets zoom).
     void buildTextures()
     {
-        console([this] { r->loadTextures(); });
+        printedBy([this] { r->loadTextures(); });
         r->framebufferSize = r->framebufferSizeLod = viewSize;
         r->createFramebufferTextures();
         r->resize(viewSize, viewSize);
@@ -57,11 +58,9 @@ protected:
     std::vector<unsigned char> frame()
     {
         r->setBlendMode(r->blendMode);
-        console([this] { r->render(0); });
+        printedBy([this] { r->render(0); });
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "mode " << r->renderMode;
-        std::vector<unsigned char> pixels(size_t(viewSize) * viewSize * 4);
-        glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return readPixels(0, 0, viewSize, viewSize).bytes;
     }
 
     static RGB pixel(const std::vector<unsigned char>& p, int x, int y)

@@ -38,7 +38,7 @@ std::vector<unsigned char> readTexture(GLenum target, GLint level, GLenum format
 class Textures : public RendererFixture
 {
 protected:
-    std::string build(const std::function<void()>& f) { return console(f); }
+    std::string build(const std::function<void()>& f) { return printedBy(f); }
 };
 
 } // namespace

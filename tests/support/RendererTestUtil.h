@@ -4,6 +4,7 @@
 // small volumes whose bytes say which voxel they are.
 #include "VolumeRenderer.h"
 
+#include "ConsoleCapture.h"
 #include "GlTestContext.h"
 #include "VolumeData.h"
 
@@ -45,16 +46,6 @@ inline void fillCoded(VolumeData& v, int w, int h, int d)
     });
 }
 
-// Runs f with standard output captured; returns what it printed.
-inline std::string console(const std::function<void()>& f)
-{
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    f();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 // An initialised renderer drawing into a width x height "window".
 class RendererFixture : public ::testing::Test
 {
@@ -66,7 +57,7 @@ protected:
         volume = std::make_unique<VolumeData>();
         r = std::make_unique<VolumeRenderer>();
         r->volume = volume.get();
-        startupOutput = console([this] { r->initializeGL(); });
+        startupOutput = printedBy([this] { r->initializeGL(); });
         r->resize(window->width(), window->height());
     }
 

@@ -489,6 +489,24 @@ private slots:
         QVERIFY(near(at(img, 25, 3), Qt::white));
     }
 
+    // With counts only in bins 0 and 255 no inner bin sets the log range,
+    // which stayed reversed (0 below ln 2^30): a larger count there was drawn
+    // shorter, a million background voxels at a third of the graph.
+    void logScaleWithOnlyTheExcludedBinsFilledDrawsThemAtFullHeight()
+    {
+        w->setMode(TF_G);
+        w->curveVisible = 0;
+        w->logScale = 1;
+        w->thresholdMax[TF_G - 1] = 256; // move the threshold shading off bin 255
+        const QColor bar(0, 200, 0);
+        for (double c : {1e6, 10.0}) {
+            counts[255] = c;
+            const QImage img = render();
+            QVERIFY2(near(at(img, 255, 3), bar), qPrintable(QString::number(c)));
+            QVERIFY(near(at(img, 120, 3), Qt::white));
+        }
+    }
+
     void thresholdShadingCoversTheValuesOutsideTheWindow()
     {
         w->curveVisible = 0;
