@@ -1,6 +1,7 @@
 // Helper of the file-road end-to-end test: writes the volumes the viewer is
 // started with (`volume_files write DIR`: DIR/cells.dat+raw, DIR/stack/*.png,
-// DIR/deep/*.tif 16-bit), and counts the pixels of a rectangle of a
+// DIR/deep/*.tif 16-bit; `volume_files ball DIR`: an 8-bit RGB TIFF stack of a
+// ball, DIR/ball*.tif), and counts the pixels of a rectangle of a
 // screenshot that differ from its most common colour, the background
 // (`volume_files drawn shot.png x y w h`).
 #include "VolumeFiles.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
                         writeTiff16Stack(dir + QStringLiteral("/deep"), 32, 32, 8);
         return ok ? 0 : 1;
     }
+    if (argc == 3 && QByteArray(argv[1]) == "ball")
+        return writeTiffBallStack(QString::fromLocal8Bit(argv[2]), 48, 48, 40, 17.0) ? 0 : 1;
     if (argc == 7 && QByteArray(argv[1]) == "drawn") {
         const QImage img = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
         if (img.isNull())
@@ -38,6 +41,6 @@ int main(int argc, char** argv)
         std::printf("%ld\n", total - most);
         return 0;
     }
-    std::fprintf(stderr, "usage: volume_files write DIR | volume_files drawn shot.png x y w h\n");
+    std::fprintf(stderr, "usage: volume_files write DIR | volume_files ball DIR | volume_files drawn shot.png x y w h\n");
     return 2;
 }

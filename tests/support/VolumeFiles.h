@@ -59,3 +59,26 @@ inline bool writeTiff16Stack(const QString& dir, int w = 16, int h = 16, int n =
     }
     return true;
 }
+
+// n 8-bit RGB slices "ball000.tif"... of w x h: a warm-coloured ball of
+// radius r around the middle on an empty (black) background.
+inline bool writeTiffBallStack(const QString& dir, int w, int h, int n, double r)
+{
+    QDir().mkpath(dir);
+    TiffSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.samples = 3;
+    spec.photometric = PHOTOMETRIC_RGB;
+    const std::uint32_t colour[3] = {230, 170, 90};
+    for (int z = 0; z < n; ++z) {
+        const QString name = dir + QStringLiteral("/ball%1.tif").arg(z, 3, 10, QLatin1Char('0'));
+        const double dz = z + 0.5 - n / 2.0;
+        if (!writeTiff(name, spec, [&](int x, int y, int s) -> std::uint32_t {
+                const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+                return dx * dx + dy * dy + dz * dz <= r * r ? colour[s] : 0u;
+            }))
+            return false;
+    }
+    return true;
+}
