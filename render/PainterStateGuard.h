@@ -5,7 +5,8 @@
 // own program, buffers, blending, scissor, viewport and textures; this guard
 // saves what it may touch on construction and puts it back on destruction:
 // every attribute group, the client arrays, the program, the framebuffer and
-// buffer bindings, the active texture unit and the three matrices.
+// buffer bindings, the active texture unit and the three matrices. While it
+// lives the pixel store has its defaults, which the engine's uploads expect.
 // Construct it with the context current, before the painter begins; destroy
 // it after the painter ended. Costs a few dozen state queries.
 #include <GL/gl.h>

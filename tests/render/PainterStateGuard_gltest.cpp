@@ -141,3 +141,53 @@ TEST(PainterStateGuard, TextDrawnOverTheFrameLeavesTheFramesStateAlone)
     glDeleteTextures(1, &texture);
     target.release();
 }
+
+namespace {
+
+// "50 µm" drawn by a painter in a fresh context (so every glyph is uploaded
+// anew) after the frame left the given unpack alignment and row length.
+std::vector<unsigned char> labelAfterUploads(GLint alignment, GLint rowLength, GLint* alignmentAfter)
+{
+    GlTestContext gl;
+    if (!gl.ok)
+        return {};
+    QOpenGLFramebufferObject target(160, 48);
+    target.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    {
+        PainterStateGuard guard;
+        QOpenGLPaintDevice device(QSize(160, 48));
+        QPainter painter(&device);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(27);
+        painter.setFont(font);
+        painter.drawText(QPointF(8, 38), QStringLiteral("50 \u00B5m"));
+        painter.end();
+    }
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, alignmentAfter);
+    std::vector<unsigned char> pixels = readPixels(0, 0, 160, 48).bytes;
+    target.release();
+    return pixels;
+}
+
+} // namespace
+
+// Slice and section uploads leave rows tightly packed; glyphs the label needs
+// for the first time must still come out whole, and the frame keeps its state.
+TEST(PainterStateGuard, GlyphsUploadedAfterTightlyPackedRowsComeOutWhole)
+{
+    GLint after = 0;
+    const std::vector<unsigned char> plain = labelAfterUploads(4, 0, &after);
+    ASSERT_FALSE(plain.empty());
+    int bright = 0;
+    for (size_t i = 0; i < plain.size(); i += 4)
+        bright += plain[i] > 128;
+    ASSERT_GT(bright, 40);
+    EXPECT_EQ(labelAfterUploads(1, 0, &after), plain);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(labelAfterUploads(1, 37, &after), plain);
+}
