@@ -6,7 +6,6 @@
 // encode, write. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1280x24" build/bench/bench_app_Movie_bench
 #include "GL_SurfaceFormat.h"
-#include "Feedback.h"
 #include "FrameGeometry.h"
 #include "MovieFrameWriter.h"
 #include "Parallel.h"
@@ -26,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-class QuietFeedback : public Feedback
-{
-    class Quiet : public Progress
-    {
-    public:
-        void setValue(int) override {}
-        bool wasCanceled() override { return false; }
-        void raise() override {}
-    };
-
-public:
-    std::unique_ptr<Progress> progress(const ProgressOptions&) override { return std::make_unique<Quiet>(); }
-    void warning(const QString& t, const QString& m) override
-    {
-        std::fprintf(stderr, "%s: %s\n", t.toLocal8Bit().constData(), m.toLocal8Bit().constData());
-    }
-};
 
 // A volume whose largest side is half the frame, so the grab keeps the
 // window's size: side x side x 32, a soft ball with coloured noise.
@@ -177,12 +158,10 @@ int main(int argc, char** argv)
 {
     GL_setDefaultSurfaceFormat();
     QApplication app(argc, argv);
-    QuietFeedback feedback;
-    Feedback::install(&feedback);
+    // No feedback installed: progress is silent and warnings go to stderr.
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     view.reset();
-    Feedback::install(nullptr);
     return 0;
 }

@@ -5,7 +5,6 @@
 // (glFinish). The kernel alone is in bench/core/VolumeEdit_bench. Run under
 // Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_app_Remap16Slot_bench
-#include "Feedback.h"
 #include "GL_SurfaceFormat.h"
 #include "Parallel.h"
 #include "QtGLWidget.h"
@@ -22,24 +21,6 @@
 #include <vector>
 
 namespace {
-
-class QuietFeedback : public Feedback
-{
-    class Quiet : public Progress
-    {
-    public:
-        void setValue(int) override {}
-        bool wasCanceled() override { return false; }
-        void raise() override {}
-    };
-
-public:
-    std::unique_ptr<Progress> progress(const ProgressOptions&) override { return std::make_unique<Quiet>(); }
-    void warning(const QString& t, const QString& m) override
-    {
-        std::fprintf(stderr, "%s: %s\n", t.toLocal8Bit().constData(), m.toLocal8Bit().constData());
-    }
-};
 
 constexpr int kW = 512, kH = 512, kD = 100;
 
@@ -120,12 +101,10 @@ int main(int argc, char** argv)
 {
     GL_setDefaultSurfaceFormat();
     QApplication app(argc, argv);
-    QuietFeedback feedback;
-    Feedback::install(&feedback);
+    // No feedback installed: progress is silent and warnings go to stderr.
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     view.reset();
-    Feedback::install(nullptr);
     return 0;
 }
