@@ -10,11 +10,17 @@
 #include <immintrin.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +81,88 @@ struct TiffLog
     }
 };
 
+// A whole file read into memory with one system call, served to libtiff as
+// an unmapped file: a strip costs a copy instead of a seek and a read.
+// The buffer belongs to the caller and is reused from file to file.
+class FileBytes
+{
+public:
+    // False (nothing read) for a file that cannot be opened or is larger
+    // than cap; the caller then reads it through the file system.
+    bool read(const QByteArray& path, std::size_t cap)
+    {
+        size = 0;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && std::uint64_t(st.st_size) <= cap;
+        if (ok) {
+            // One byte more than the size tells a file that grew meanwhile.
+            const std::size_t want = std::size_t(st.st_size) + 1;
+            if (bytes.size() < want)
+                bytes.resize(want);
+            while (ok && size < want) {
+                const ssize_t got = ::read(fd, bytes.data() + size, want - size);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                size += std::size_t(got);
+            }
+            ok = size == std::size_t(st.st_size);
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    TIFF* open(const QByteArray& name, TIFFOpenOptions* options)
+    {
+        position = 0;
+        return TIFFClientOpenExt(name.constData(), "rm", this, &FileBytes::readProc, &FileBytes::writeProc,
+                                 &FileBytes::seekProc, &FileBytes::closeProc, &FileBytes::sizeProc,
+                                 &FileBytes::mapProc, &FileBytes::unmapProc, options);
+    }
+
+private:
+    static FileBytes& of(thandle_t h) { return *static_cast<FileBytes*>(h); }
+    static tmsize_t readProc(thandle_t h, void* to, tmsize_t n)
+    {
+        FileBytes& f = of(h);
+        if (n <= 0 || f.position >= f.size)
+            return 0;
+        const std::size_t count = std::min(std::size_t(n), f.size - f.position);
+        std::memcpy(to, f.bytes.data() + f.position, count);
+        f.position += count;
+        return tmsize_t(count);
+    }
+    static tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t seekProc(thandle_t h, toff_t offset, int whence)
+    {
+        FileBytes& f = of(h);
+        // As lseek: any position at or past the start, reads past the end return nothing.
+        std::uint64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = f.position;
+        else if (whence == SEEK_END)
+            base = f.size;
+        else if (whence != SEEK_SET)
+            return toff_t(-1);
+        const std::uint64_t to = base + offset;
+        if ((whence != SEEK_SET && to < base) || to > std::uint64_t(std::numeric_limits<std::size_t>::max()))
+            return toff_t(-1);
+        f.position = std::size_t(to);
+        return to;
+    }
+    static int closeProc(thandle_t) { return 0; }
+    static toff_t sizeProc(thandle_t h) { return toff_t(of(h).size); }
+    static int mapProc(thandle_t, void**, toff_t*) { return 0; }
+    static void unmapProc(thandle_t, void*, toff_t) {}
+
+    std::vector<unsigned char> bytes;
+    std::size_t size = 0, position = 0;
+};
+
 struct TiffFile
 {
     TIFF* tif = nullptr;
@@ -83,12 +171,17 @@ struct TiffFile
     // address-space lock; the 8-bit raster road keeps libtiff's default,
     // which tolerates strips and tiles longer than their layout needs.
     enum Access { Mapped, Unmapped };
-    TiffFile(const QString& path, TiffLog& log, Access access = Mapped)
+    TiffFile(const QString& path, TiffLog& log, Access access = Mapped, FileBytes* memory = nullptr,
+             std::size_t memoryCap = 0)
     {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffLog::error, &log);
         TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffLog::warn, &log);
-        tif = TIFFOpenExt(local(path).constData(), access == Unmapped ? "rm" : "r", options);
+        const QByteArray name = local(path);
+        if (access == Unmapped && memory && memory->read(name, memoryCap))
+            tif = memory->open(name, options);
+        else
+            tif = TIFFOpenExt(name.constData(), access == Unmapped ? "rm" : "r", options);
         TIFFOpenOptionsFree(options);
     }
     ~TiffFile()
@@ -535,10 +628,13 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         std::unique_ptr<Counts16> counts16;
         PassCounts counts;
         std::vector<std::uint16_t> line;
+        FileBytes file;
     };
     constexpr std::size_t readerBudget = std::size_t(512) << 20;
     const std::size_t footprint = std::max<std::size_t>(1, TiffSliceReader::footprint(first));
     const int readers = int(std::clamp<std::size_t>(readerBudget / footprint, 1, std::size_t(Parallel::threadCount())));
+    // Files up to a little over a slice's size are read whole into memory.
+    const std::size_t memoryCap = 2 * footprint + (std::size_t(1) << 20);
     Parallel::PerWorker<std::unique_ptr<Worker>> workers;
     Worker here; // on this thread: the first file's reader, the skipped steps
     here.reader = &reader;
@@ -555,7 +651,7 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         const TiffSliceReader* from = &reader;
         if (index != 0) {
             const QString path = dir + names[index];
-            TiffFile file(path, logs[k], deep ? TiffFile::Unmapped : TiffFile::Mapped);
+            TiffFile file(path, logs[k], deep ? TiffFile::Unmapped : TiffFile::Mapped, &wk.file, memoryCap);
             if (!wk.reader->decode(file, path, logs[k].console))
                 return;
             from = wk.reader;

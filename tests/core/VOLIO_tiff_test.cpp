@@ -334,3 +334,28 @@ TEST_F(TiffTest, EverySixteenBitValueMapsToItsRoundedEightBitValue)
         }
     EXPECT_EQ(wrong, 0u);
 }
+
+TEST_F(TiffTest, SixteenBitFilesWithLongTailsLoadAsWithout)
+{
+    // Small files are read whole into memory; one with megabytes after its
+    // image is read through the file system instead, with the same result.
+    auto value = [](int i, int x, int y, int) { return std::uint32_t((i * 7919 + x * 257 + y * 31) % 65536); };
+    const QString plain = stack("plain", 4, grey16(16, 16), value);
+    const QString tailed = stack("tailed", 4, grey16(16, 16), value);
+    for (const char* name : {"t01.tif", "t03.tif"}) {
+        QFile f(tailed + name);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(3 << 20, '\x5a')), 3 << 20);
+    }
+
+    ASSERT_TRUE(io.load_TIFF(plain, CHANNEL_RGBA));
+    const int depth = vol->depth;
+    std::vector<unsigned short> slices(vol->slices16[0], vol->slices16[0] + std::size_t(16 * 16) * depth);
+    const std::vector<double> hist(std::begin(vol->hist16), std::end(vol->hist16));
+    ASSERT_EQ(slices[std::size_t(16 * 16) * (io.offsetZ + 1) + 16 * 5 + 5], value(1, 5, 5, 0));
+
+    ASSERT_TRUE(io.load_TIFF(tailed, CHANNEL_RGBA));
+    ASSERT_EQ(vol->depth, depth);
+    EXPECT_TRUE(std::equal(slices.begin(), slices.end(), vol->slices16[0]));
+    EXPECT_TRUE(std::equal(hist.begin(), hist.end(), std::begin(vol->hist16)));
+}
