@@ -9,8 +9,8 @@
 
 #include "Feedback.h"
 #include "GL_Errors.h"
-#include "OrderedQueue.h"
 #include "Parallel.h"
+#include "Pipeline.h"
 #include "VolumeData.h"
 
 #include <algorithm>
@@ -22,8 +22,12 @@ using TextureBuild::StackAxis;
 
 namespace {
 
-// z slices of the three channels copied per 3D upload batch.
-const int slabSlices = 8;
+// z slices of the three channels copied per 3D upload batch (fewer where
+// slices are large), and the batches in flight at once: small slabs stay in
+// the caches between the split and the driver's copy.
+const int slabSlices = 2;
+const std::size_t slabBytes = std::size_t(8) << 20;
+const int slabSets = 4;
 // Slices of a 2D stack copied and mipmapped per batch (the X stack, a
 // transpose of the volume, is copied whole: in parts it reads the volume
 // in short scattered runs).
@@ -165,24 +169,23 @@ void VolumeRenderer::create3DTextures()
     if (glExt.texture3DSupported && glExt.glTexImage3D) {
         const GLint limit = glLimit(GL_MAX_3D_TEXTURE_SIZE);
         const std::size_t sliceBytes = std::size_t(w) * std::size_t(h);
-        const int slab = std::min(d, slabSlices);
+        const int slab = int(std::clamp<std::size_t>(slabBytes / std::max<std::size_t>(1, sliceBytes * 3), 1,
+                                                     std::size_t(std::min(d, slabSlices))));
         Scratch copies;
         if (w > limit || h > limit || d > limit) {
             printf("ERROR: The volume (%d x %d x %d) exceeds the largest 3D texture of the driver (%d), nothing "
                    "is drawn [create3DTextures(), VolumeRenderer]\n",
                    w, h, d, int(limit));
             refuse3DTextures();
-        } else if (!(copies = allocateBytes(sliceBytes * std::size_t(slab) * 6))) {
+        } else if (!(copies = allocateBytes(sliceBytes * std::size_t(slab) * 3 * slabSets))) {
             printf("ERROR: Could not allocate the channel copies of the 3D textures, nothing is drawn "
                    "[create3DTextures(), VolumeRenderer]\n");
             refuse3DTextures();
         } else {
-            // Two sets of slab copies: the workers split the next slab while
+            // Sets of slab copies: the workers split the next slabs while
             // this thread hands the current one to the driver.
             const std::size_t channelBytes = sliceBytes * std::size_t(slab);
-            unsigned char* const channels[2][3] = {
-                {copies.get(), copies.get() + channelBytes, copies.get() + 2 * channelBytes},
-                {copies.get() + 3 * channelBytes, copies.get() + 4 * channelBytes, copies.get() + 5 * channelBytes}};
+            auto channel = [&](int set, int c) { return copies.get() + (std::size_t(set) * 3 + c) * channelBytes; };
             checkGLErrors();
             PackedUnpackRows packed;
             for (int c = 0; c < 3; ++c) {
@@ -200,34 +203,29 @@ void VolumeRenderer::create3DTextures()
                                        nullptr);
             }
             // The three channels of a few slices at a time, still in cache
-            // when the driver copies them; the split of slab k + 1 runs on
-            // the workers, in pieces, while slab k is uploaded here.
-            Parallel::OrderedQueue split;
-            const int pieces = std::max(1, std::min(split.capacity(), Parallel::threadCount()));
-            auto startSplit = [&](int z0, unsigned char* const* out) {
-                const int z1 = std::min(d, z0 + slab);
-                const std::int64_t rows = std::int64_t(z1 - z0) * h;
-                const std::int64_t grain = std::max<std::int64_t>(1, (rows + pieces - 1) / pieces);
-                for (std::int64_t r0 = 0; r0 < rows; r0 += grain) {
-                    const std::int64_t r1 = std::min(rows, r0 + grain);
-                    const VolumeData* v = volume;
-                    split.submit([v, z0, r0, r1, out] { TextureBuild::splitChannelRows(*v, z0, r0, r1, out); },
-                                 [] { return true; });
-                }
-            };
-            startSplit(0, channels[0]);
-            for (int z0 = 0, k = 0; z0 < d; z0 += slab, ++k) {
-                const int z1 = std::min(d, z0 + slab);
-                split.finish();
-                if (z1 < d)
-                    startSplit(z1, channels[(k + 1) % 2]);
-                for (int c = 0; c < 3; ++c) {
-                    glBindTexture(GL_TEXTURE_3D, textureName(TEX_VOLUME_R + c));
-                    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, z0, w, h, z1 - z0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                                    channels[k % 2][c]);
-                }
-            }
-            split.finish();
+            // when the driver copies them; slab k + 1 and the next are split
+            // on the workers, in pieces, while slab k is uploaded here.
+            const int slabs = (d + slab - 1) / slab;
+            const int pieces = std::max(1, Parallel::threadCount() - 1);
+            Parallel::pipeline(
+                slabs, pieces, slabSets,
+                [&](int k, int piece, int set) {
+                    const int z0 = k * slab, z1 = std::min(d, z0 + slab);
+                    const std::int64_t rows = std::int64_t(z1 - z0) * h;
+                    const std::int64_t grain = (rows + pieces - 1) / pieces;
+                    const std::int64_t r0 = std::min(rows, piece * grain), r1 = std::min(rows, r0 + grain);
+                    unsigned char* const out[3] = {channel(set, 0), channel(set, 1), channel(set, 2)};
+                    if (r0 < r1)
+                        TextureBuild::splitChannelRows(*volume, z0, r0, r1, out);
+                },
+                [&](int k, int set) {
+                    const int z0 = k * slab, z1 = std::min(d, z0 + slab);
+                    for (int c = 0; c < 3; ++c) {
+                        glBindTexture(GL_TEXTURE_3D, textureName(TEX_VOLUME_R + c));
+                        glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, z0, w, h, z1 - z0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                        channel(set, c));
+                    }
+                });
             const GLenum error = glGetError();
             glBindTexture(GL_TEXTURE_3D, 0);
             if (error != GL_NO_ERROR) {

@@ -176,7 +176,7 @@ void BM_GrabFrame(benchmark::State& state)
     state.counters["grabs_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The goals, measured side by side (best of three each): the 3D upload at
+// The goals, measured side by side (best of several each): the 3D upload at
 // 512^3 within 1.2x of bare glTexImage3D calls of the same bytes, the three
 // 2D stacks within 1.5x of that upload.
 void BM_UploadGoals(benchmark::State& state)
@@ -194,7 +194,9 @@ void BM_UploadGoals(benchmark::State& state)
     double copies[3] = {0, 0, 0}, mips = 0, split = 0;
     double bareUpload = 0, bareFresh = 0, upload3D = 0, stacks = 0, bareStacks = 0;
     for (auto _ : state) {
-        bareUpload = best(3, [&] {
+        // Bare and ours in turn, best of five each, so that a slow spell of
+        // the machine does not fall on one side only.
+        auto bareOnce = [&] {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             for (int c = 0; c < 3; ++c) {
                 glBindTexture(GL_TEXTURE_3D, bare[c]);
@@ -202,7 +204,12 @@ void BM_UploadGoals(benchmark::State& state)
                                               GL_UNSIGNED_BYTE, out[c]);
             }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        });
+        };
+        bareUpload = upload3D = 1e30;
+        for (int i = 0; i < 5; ++i) {
+            bareUpload = std::min(bareUpload, seconds(bareOnce));
+            upload3D = std::min(upload3D, seconds([&] { f.renderer.create3DTextures(); }));
+        }
         // The same with new texture names each time: the driver allocates
         // (and clears) fresh storage, as a load into other textures would.
         bareFresh = best(3, [&] {
@@ -216,7 +223,6 @@ void BM_UploadGoals(benchmark::State& state)
             }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         });
-        upload3D = best(3, [&] { f.renderer.create3DTextures(); });
         stacks = best(3, [&] { f.renderer.create2DTextures(); });
         // Probe: level 0 of every slice from ready copies, nothing else.
         std::vector<GLuint> names(std::size_t(3 * n));
