@@ -7,8 +7,8 @@
 // Item k is made in `pieces` parts, make(k, piece, set), on any thread, into
 // buffer set k % sets; use(k, set) runs on the calling thread, in item
 // order, once every part of item k is made. A set is made again (for item
-// k + sets) only after use(k) has returned. The caller makes parts itself
-// while it waits, so the pipeline finishes even when no worker is free;
+// k + sets) only after use(k) has returned. The caller makes parts of the
+// item it waits for, so the pipeline finishes even when no worker is free;
 // with one thread it makes and uses the items in turn. The workers wait for
 // free sets and for new parts without sleeping: the wait lasts one use.
 // Nothing is still running when pipeline returns.
@@ -66,7 +66,7 @@ void pipeline(int items, int pieces, int sets, Make&& make, Use&& use)
     } release{next, used, helpers, total};
 
     const int threads = threadCount();
-    for (int t = 1; t < threads && t <= pieces; ++t)
+    for (int t = 1; t < threads; ++t)
         helpers.submit(
             [&] {
                 for (;;) {
@@ -83,7 +83,9 @@ void pipeline(int items, int pieces, int sets, Make&& make, Use&& use)
     for (int item = 0; item < items; ++item) {
         while (made[std::size_t(item)].load(std::memory_order_acquire) < pieces) {
             std::int64_t part = next.load();
-            if (part < total && setFree(part) && next.compare_exchange_weak(part, part + 1))
+            // Only parts of the item awaited: a part of a later one could
+            // hold up this item's use.
+            if (part < total && part / pieces == item && next.compare_exchange_weak(part, part + 1))
                 run(part);
             else
                 std::this_thread::yield();

@@ -115,8 +115,20 @@ SliceSize stackSliceSize(StackAxis axis, int width, int height, int depth)
     return {0, 0};
 }
 
-void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, unsigned char* out,
-                     std::size_t sliceStride)
+namespace {
+
+// Rows [begin, end) in pieces on the workers, or all of them here.
+template <class Body>
+void forRows(bool here, std::int64_t begin, std::int64_t end, std::int64_t grain, const Body& body)
+{
+    if (here)
+        body(begin, end);
+    else
+        Parallel::forRange(begin, end, grain, Body(body));
+}
+
+void copyStack(const VolumeData& v, StackAxis axis, int first, int last, unsigned char* out, std::size_t sliceStride,
+               bool here)
 {
     const int w = v.width, h = v.height, d = v.depth;
     const unsigned char* vox = v.voxels;
@@ -132,8 +144,7 @@ void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, u
         // Slice y, row z. Pieces own runs of rows z and take the chunk's
         // slices side by side: voxel rows (y, z) for consecutive y are
         // consecutive in memory.
-        Parallel::forRange(0, d, std::max<std::int64_t>(1, rowGrain(int(n) * w * 3)), [&](std::int64_t b,
-                                                                                          std::int64_t e) {
+        forRows(here, 0, d, std::max<std::int64_t>(1, rowGrain(int(n) * w * 3)), [&](std::int64_t b, std::int64_t e) {
             for (std::int64_t z = b; z < e; ++z)
                 for (std::int64_t k = 0; k < n; ++k)
                     deinterleave(voxel(0, first + int(k), int(z)), std::size_t(w),
@@ -144,7 +155,7 @@ void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, u
     case STACK_Z: {
         // One piece per run of output rows; each row reads one voxel row.
         const SliceSize s = stackSliceSize(axis, w, h, d);
-        Parallel::forRange(0, n * s.rows, rowGrain(w * 3), [&](std::int64_t b, std::int64_t e) {
+        forRows(here, 0, n * s.rows, rowGrain(w * 3), [&](std::int64_t b, std::int64_t e) {
             for (std::int64_t r = b; r < e; ++r) {
                 const int k = first + int(r / s.rows);
                 const int row = int(r % s.rows);
@@ -159,7 +170,7 @@ void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, u
         // Slice x, row y, column z: a transpose, done through small tiles so
         // that reads take whole runs of voxels and writes whole cache lines.
         // Pieces own runs of rows y.
-        Parallel::forRange(0, h, 4, [&](std::int64_t b, std::int64_t e) {
+        forRows(here, 0, h, 4, [&](std::int64_t b, std::int64_t e) {
             const int tileZ = 64;
             std::vector<unsigned char> tile(std::size_t(n) * tileZ);
             for (int z0 = 0; z0 < d; z0 += tileZ) {
@@ -179,6 +190,20 @@ void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, u
         });
         break;
     }
+}
+
+} // namespace
+
+void copyStackSlices(const VolumeData& v, StackAxis axis, int first, int last, unsigned char* out,
+                     std::size_t sliceStride)
+{
+    copyStack(v, axis, first, last, out, sliceStride, false);
+}
+
+void copyStackSlicesHere(const VolumeData& v, StackAxis axis, int first, int last, unsigned char* out,
+                         std::size_t sliceStride)
+{
+    copyStack(v, axis, first, last, out, sliceStride, true);
 }
 
 std::vector<MipLevel> mipChain(int columns, int rows)

@@ -41,6 +41,10 @@ SliceSize stackSliceSize(StackAxis axis, int width, int height, int depth);
 // (column, k, row) for Y and (k, row, column) for X.
 void copyStackSlices(const VolumeData& volume, StackAxis axis, int first, int last, unsigned char* out,
                      std::size_t sliceStride);
+// The same on the calling thread alone, for a part of a build that runs
+// beside others on the workers.
+void copyStackSlicesHere(const VolumeData& volume, StackAxis axis, int first, int last, unsigned char* out,
+                         std::size_t sliceStride);
 
 // One level of a mipmap chain: its size and where it starts in the chain's
 // buffer (level 0 at offset 0, rows packed).

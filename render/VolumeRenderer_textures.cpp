@@ -28,10 +28,10 @@ namespace {
 const int slabSlices = 2;
 const std::size_t slabBytes = std::size_t(8) << 20;
 const int slabSets = 4;
-// Slices of a 2D stack copied and mipmapped per batch (the X stack, a
-// transpose of the volume, is copied whole: in parts it reads the volume
-// in short scattered runs).
+// Slices of a 2D stack copied and mipmapped per batch, and the batches of
+// the Y and Z stacks in flight at once.
 const int stackBatchSlices = 32;
+const int stackSets = 3;
 
 // Tightly packed rows (alignment 1, no row length or skips) for uploads of
 // rows that are not multiples of 4 bytes; the caller's state comes back.
@@ -269,37 +269,60 @@ bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int 
         return false;
     const std::vector<TextureBuild::MipLevel> chain = TextureBuild::mipChain(size.columns, size.rows);
     const std::size_t chainBytes = TextureBuild::mipChainBytes(chain);
-    const int batch = axis == TextureBuild::STACK_X ? count : std::min(count, stackBatchSlices);
-    Scratch copies = allocateBytes(chainBytes * std::size_t(batch));
+    const int batch = std::min(count, stackBatchSlices);
+    const int batches = (count + batch - 1) / batch;
+    // X slices are a transpose of the volume, copied whole on every core
+    // first (in parts it reads the volume in short scattered runs); Y and Z
+    // slices are copied in the pipeline. Either way the parts (slices with
+    // their mip chains) are made on the workers while an earlier batch is
+    // uploaded.
+    const bool whole = axis == TextureBuild::STACK_X;
+    // Neighbouring Y slices share runs of voxels: a few per part.
+    const int perPart = axis == TextureBuild::STACK_Y ? 4 : 1;
+    const int sets = whole ? batches : std::min(batches, stackSets);
+    const std::size_t setBytes = chainBytes * std::size_t(batch);
+    Scratch copies = allocateBytes(setBytes * std::size_t(sets));
     if (!copies) {
         printf("ERROR: Could not allocate the slice copies of the 2D textures, nothing is drawn "
                "[create2DTextures(), VolumeRenderer]\n");
         return false;
     }
+    if (whole)
+        TextureBuild::copyStackSlices(*volume, axis, 0, count, copies.get(), chainBytes);
 
     PackedUnpackRows packed;
-    for (int first = 0; first < count; first += batch) {
-        const int last = std::min(count, first + batch);
-        unsigned char* buffer = copies.get();
-        TextureBuild::copyStackSlices(*volume, axis, first, last, buffer, chainBytes);
-        Parallel::forEach(0, last - first, [&](std::int64_t k) {
-            TextureBuild::buildMipmaps(buffer + std::size_t(k) * chainBytes, chain);
+    Parallel::pipeline(
+        batches, (batch + perPart - 1) / perPart, sets,
+        [&](int k, int piece, int set) {
+            const int first = k * batch + piece * perPart;
+            const int last = std::min({count, first + perPart, (k + 1) * batch});
+            unsigned char* images = copies.get() + std::size_t(set) * setBytes +
+                                    std::size_t(first - k * batch) * chainBytes;
+            if (first >= last)
+                return;
+            if (!whole)
+                TextureBuild::copyStackSlicesHere(*volume, axis, first, last, images, chainBytes);
+            for (int slice = first; slice < last; ++slice)
+                TextureBuild::buildMipmaps(images + std::size_t(slice - first) * chainBytes, chain);
+        },
+        [&](int k, int set) {
+            const int first = k * batch, last = std::min(count, first + batch);
+            const unsigned char* buffer = copies.get() + std::size_t(set) * setBytes;
+            for (int slice = first; slice < last; ++slice) {
+                const unsigned char* image = buffer + std::size_t(slice - first) * chainBytes;
+                glBindTexture(GL_TEXTURE_2D, names[std::size_t(slice)]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                // A mipmap filter while the levels arrive makes the driver lay
+                // out the whole chain at level 0 instead of one image per level.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+                for (std::size_t level = 0; level < chain.size(); ++level)
+                    glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns,
+                                 chain[level].rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, image + chain[level].offset);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            }
         });
-        for (int k = first; k < last; ++k) {
-            const unsigned char* slice = buffer + std::size_t(k - first) * chainBytes;
-            glBindTexture(GL_TEXTURE_2D, names[std::size_t(k)]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            // A mipmap filter while the levels arrive makes the driver lay
-            // out the whole chain at level 0 instead of one image per level.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            for (std::size_t level = 0; level < chain.size(); ++level)
-                glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns, chain[level].rows, 0,
-                             GL_LUMINANCE, GL_UNSIGNED_BYTE, slice + chain[level].offset);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        }
-    }
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }

@@ -69,21 +69,24 @@ TEST(TextureBuild, StackSlicesHoldTheRedByteOfTheirPlaneInEveryLayout)
             const int count = stackCount(axis, c.w, c.h, c.d);
             const SliceSize s = stackSliceSize(axis, c.w, c.h, c.d);
             const std::size_t stride = std::size_t(s.columns) * std::size_t(s.rows) + 5; // padding between slices
-            // Two batches, the second starting inside the stack.
+            // Two batches, the second starting inside the stack, on the
+            // workers or on this thread.
             const int split = count / 2;
-            std::vector<unsigned char> out(stride * std::size_t(count), 0xEE);
-            copyStackSlices(*v, axis, 0, split, out.data(), stride);
-            copyStackSlices(*v, axis, split, count, out.data() + std::size_t(split) * stride, stride);
-            int wrong = 0;
-            for (int k = 0; k < count; ++k) {
-                for (int row = 0; row < s.rows; ++row)
-                    for (int col = 0; col < s.columns; ++col)
-                        wrong += out[std::size_t(k) * stride + std::size_t(row) * std::size_t(s.columns) +
-                                     std::size_t(col)] != expectedTexel(*v, axis, k, col, row);
-                for (std::size_t p = std::size_t(s.columns) * std::size_t(s.rows); p < stride; ++p)
-                    wrong += out[std::size_t(k) * stride + p] != 0xEE;
+            for (auto copy : {copyStackSlices, copyStackSlicesHere}) {
+                std::vector<unsigned char> out(stride * std::size_t(count), 0xEE);
+                copy(*v, axis, 0, split, out.data(), stride);
+                copy(*v, axis, split, count, out.data() + std::size_t(split) * stride, stride);
+                int wrong = 0;
+                for (int k = 0; k < count; ++k) {
+                    for (int row = 0; row < s.rows; ++row)
+                        for (int col = 0; col < s.columns; ++col)
+                            wrong += out[std::size_t(k) * stride + std::size_t(row) * std::size_t(s.columns) +
+                                         std::size_t(col)] != expectedTexel(*v, axis, k, col, row);
+                    for (std::size_t p = std::size_t(s.columns) * std::size_t(s.rows); p < stride; ++p)
+                        wrong += out[std::size_t(k) * stride + p] != 0xEE;
+                }
+                EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << "x" << c.d << " axis " << axis;
             }
-            EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << "x" << c.d << " axis " << axis;
         }
     }
 }

@@ -125,7 +125,7 @@ TEST_F(Textures, TwoDimensionalStacksHoldEverySliceWithAFullMipChain)
         for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22})
             EXPECT_EQ(names.count(r->textureName(id)), 0u) << "fixed id " << id;
 
-        // Slices of each stack (all of the small volume, three of the large).
+        // Every slice of each stack, built in batches on the workers.
         struct Stack
         {
             const std::vector<GLuint>* names;
@@ -139,13 +139,8 @@ TEST_F(Textures, TwoDimensionalStacksHoldEverySliceWithAFullMipChain)
         };
         for (const Stack& st : stacks) {
             const int count = int(st.names->size());
-            std::vector<int> slices;
-            if (count <= 8)
-                for (int k = 0; k < count; ++k)
-                    slices.push_back(k);
-            else
-                slices = {0, count / 2 + 1, count - 1};
-            for (int k : slices) {
+            int wrongMips = 0;
+            for (int k = 0; k < count; ++k) {
                 glBindTexture(GL_TEXTURE_2D, (*st.names)[std::size_t(k)]);
                 ASSERT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), st.columns);
                 ASSERT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), st.rows);
@@ -157,6 +152,21 @@ TEST_F(Textures, TwoDimensionalStacksHoldEverySliceWithAFullMipChain)
                         wrong += texels[std::size_t(row) * std::size_t(st.columns) + std::size_t(c)] !=
                                  st.voxel(k, c, row);
                 EXPECT_EQ(wrong, 0) << "slice " << k << " of a " << st.columns << "x" << st.rows << " stack";
+                // Level 1 is the rounded mean of the texels below (sides of at least 2 here).
+                if (st.columns >= 2 && st.rows >= 2) {
+                    const int c1 = st.columns / 2, r1 = st.rows / 2;
+                    const std::vector<unsigned char> half =
+                        readTexture(GL_TEXTURE_2D, 1, GL_LUMINANCE, std::size_t(c1) * std::size_t(r1));
+                    for (int row = 0; row < r1; ++row)
+                        for (int c = 0; c < c1; ++c) {
+                            auto at = [&](int x, int y) {
+                                return unsigned(texels[std::size_t(y) * std::size_t(st.columns) + std::size_t(x)]);
+                            };
+                            const unsigned sum = at(2 * c, 2 * row) + at(2 * c + 1, 2 * row) +
+                                                 at(2 * c, 2 * row + 1) + at(2 * c + 1, 2 * row + 1);
+                            wrongMips += half[std::size_t(row) * std::size_t(c1) + std::size_t(c)] != (sum + 2) / 4;
+                        }
+                }
                 // The chain ends at 1 x 1.
                 int level = 0;
                 while (levelParameter(GL_TEXTURE_2D, level + 1, GL_TEXTURE_WIDTH) > 0)
@@ -164,6 +174,7 @@ TEST_F(Textures, TwoDimensionalStacksHoldEverySliceWithAFullMipChain)
                 EXPECT_EQ(levelParameter(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH), 1);
                 EXPECT_EQ(levelParameter(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT), 1);
             }
+            EXPECT_EQ(wrongMips, 0) << "level 1 of a " << st.columns << "x" << st.rows << " stack";
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
