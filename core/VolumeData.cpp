@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +57,21 @@ std::size_t VolumeData::voxelBytes(std::int64_t w, std::int64_t h, std::int64_t 
     return std::size_t(slice * d);
 }
 
+namespace {
+std::atomic<std::size_t> allocationLimit{0};
+}
+
+void VolumeData::setAllocationLimit(std::size_t bytes)
+{
+    allocationLimit.store(bytes);
+}
+
 unsigned char* VolumeData::allocateBuffer(std::size_t bytes)
 {
     if (bytes > std::size_t(maxVoxelBytes) * 2) // 16-bit slices of the largest volume fit
+        return nullptr;
+    const std::size_t limit = allocationLimit.load(std::memory_order_relaxed);
+    if (limit != 0 && bytes > limit)
         return nullptr;
     const std::size_t need = bytes + sizeof(BufferHeader);
     BufferHeader* h = nullptr;

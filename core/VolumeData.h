@@ -88,6 +88,9 @@ public:
     // failure. Release only through releaseBuffer.
     static unsigned char* allocateBuffer(std::size_t bytes);
     static void releaseBuffer(void* buffer);
+    // Tests refuse buffers larger than this (0: no limit of our own), to
+    // reach the paths that report a failed allocation.
+    static void setAllocationLimit(std::size_t bytes);
 
     // Releases the current voxels and takes ownership of buffer (from
     // allocateBuffer, or null). The caller sets the dimensions.

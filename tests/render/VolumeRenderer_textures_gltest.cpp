@@ -358,3 +358,45 @@ TEST_F(Textures, VolumesBeyondTheDriverLimitsAreRefusedAndDrawNothing)
     r->uploadBrick(0); // nothing to upload, no crash
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+TEST_F(Textures, FailedScratchAllocationsAreReportedAndDrawNothing)
+{
+    // Good builds first, so that the failures have something stale to drop.
+    fillCoded(*volume, 16, 16, 16);
+    build([&] { r->create3DTextures(); });
+    build([&] { r->create2DTextures(); });
+    ASSERT_EQ(r->stackNamesZ.size(), 16u);
+
+    struct Unlimited
+    {
+        ~Unlimited() { VolumeData::setAllocationLimit(0); }
+    } unlimited;
+    // The voxels are allocated already; the builds' scratch copies are not.
+    VolumeData::setAllocationLimit(64);
+    std::string out = build([&] { r->create3DTextures(); });
+    EXPECT_NE(out.find("ERROR: Could not allocate the channel copies of the 3D textures, nothing is drawn"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(r->textures3DRefused, 1);
+    for (int c = 0; c < 3; ++c) {
+        glBindTexture(GL_TEXTURE_3D, r->textureName(TEX_VOLUME_R + c));
+        EXPECT_EQ(levelParameter(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH), 0);
+    }
+    glBindTexture(GL_TEXTURE_3D, 0);
+
+    out = build([&] { r->create2DTextures(); });
+    EXPECT_NE(out.find("ERROR: Could not allocate the slice copies of the 2D textures, nothing is drawn"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(r->stackNamesZ.empty());
+    EXPECT_TRUE(r->stackNamesY.empty());
+    EXPECT_TRUE(r->stackNamesX.empty());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // With memory again, both build as before.
+    VolumeData::setAllocationLimit(0);
+    build([&] { r->create3DTextures(); });
+    EXPECT_EQ(r->textures3DRefused, 0);
+    build([&] { r->create2DTextures(); });
+    EXPECT_EQ(r->stackNamesZ.size(), 16u);
+}
