@@ -23,6 +23,22 @@
 
 namespace Parallel {
 
+namespace detail {
+// A short wait in a spin loop: the processor's pause hint for a while,
+// then the rest of the time slice to other threads.
+inline void relax(int& spins)
+{
+    if (++spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        spins = 0;
+        std::this_thread::yield();
+    }
+}
+} // namespace detail
+
 template <class Make, class Use>
 void pipeline(int items, int pieces, int sets, Make&& make, Use&& use)
 {
@@ -73,14 +89,16 @@ void pipeline(int items, int pieces, int sets, Make&& make, Use&& use)
                     const std::int64_t part = next.fetch_add(1);
                     if (part >= total)
                         return;
+                    int spins = 0;
                     while (!setFree(part))
-                        std::this_thread::yield();
+                        detail::relax(spins);
                     run(part);
                 }
             },
             [] { return true; });
 
     for (int item = 0; item < items; ++item) {
+        int spins = 0;
         while (made[std::size_t(item)].load(std::memory_order_acquire) < pieces) {
             std::int64_t part = next.load();
             // Only parts of the item awaited: a part of a later one could
@@ -88,7 +106,7 @@ void pipeline(int items, int pieces, int sets, Make&& make, Use&& use)
             if (part < total && part / pieces == item && next.compare_exchange_weak(part, part + 1))
                 run(part);
             else
-                std::this_thread::yield();
+                detail::relax(spins);
         }
         use(item, item % sets);
         used.store(item + 1, std::memory_order_release);

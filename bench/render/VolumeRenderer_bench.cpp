@@ -192,7 +192,7 @@ void BM_UploadGoals(benchmark::State& state)
     glGenTextures(3, bare);
 
     double copies[3] = {0, 0, 0}, mips = 0, split = 0;
-    double bareUpload = 0, bareFresh = 0, upload3D = 0, stacks = 0, bareStacks = 0;
+    double bareUpload = 0, bareFresh = 0, upload3D = 0, stacks = 0, bareStacks = 0, chainUploads = 0;
     for (auto _ : state) {
         // Bare and ours in turn, best of five each, so that a slow spell of
         // the machine does not fall on one side only.
@@ -252,6 +252,33 @@ void BM_UploadGoals(benchmark::State& state)
                 TextureBuild::buildMipmaps(stack.get() + std::size_t(k) * chainBytes, chain);
             });
         });
+        // Probe: the uploads of the stack build alone, every level of every
+        // slice texture from ready chains into reused names, with the
+        // build's own calls per texture.
+        {
+            std::vector<GLuint> chainNames(std::size_t(3 * n));
+            glGenTextures(GLsizei(chainNames.size()), chainNames.data());
+            auto uploadChains = [&] {
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                for (std::size_t s = 0; s < chainNames.size(); ++s) {
+                    const unsigned char* image = stack.get() + (s % std::size_t(n)) * chainBytes;
+                    glBindTexture(GL_TEXTURE_2D, chainNames[s]);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+                    for (std::size_t level = 0; level < chain.size(); ++level)
+                        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns,
+                                     chain[level].rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                     image + chain[level].offset);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                }
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            };
+            uploadChains(); // the storage, once
+            chainUploads = best(3, uploadChains);
+            glDeleteTextures(GLsizei(chainNames.size()), chainNames.data());
+        }
         split = best(3, [&] {
             const int slab = 8;
             std::vector<unsigned char> part(std::size_t(n) * std::size_t(n) * slab * 3);
@@ -268,6 +295,8 @@ void BM_UploadGoals(benchmark::State& state)
     state.counters["stacks_ms"] = stacks * 1e3;
     state.counters["ratio_stacks"] = stacks / bareUpload;
     state.counters["probe_stacks_level0_ms"] = bareStacks * 1e3;
+    state.counters["probe_stacks_uploads_ms"] = chainUploads * 1e3;
+    state.counters["probe_stacks_uploads_ratio"] = chainUploads / bareUpload;
     state.counters["probe_copy_X_ms"] = copies[TextureBuild::STACK_X] * 1e3;
     state.counters["probe_copy_Y_ms"] = copies[TextureBuild::STACK_Y] * 1e3;
     state.counters["probe_copy_Z_ms"] = copies[TextureBuild::STACK_Z] * 1e3;
