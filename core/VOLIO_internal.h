@@ -36,6 +36,10 @@ void readLogFile(const QString& dir, Float3& target);
 // regard to case, in character-code order.
 QStringList sortedEntries(const QString& dir, const QStringList& patterns);
 
+// Reads up to n bytes at offset; fewer only at the end of the file (or on
+// an error, which reads as the end).
+std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset);
+
 // Components of the limit that are not positive set no limit.
 float axisFactor(int source, int limit);
 bool exceedsLimit(const Int3& source, const Int3& limit);

@@ -311,9 +311,9 @@ struct LoadCounts
     }
 };
 
-// Reads up to n bytes at offset; fewer only at the end of the file (or on
-// an error, which reads as the end).
-std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset)
+} // namespace
+
+std::size_t volio_detail::readAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset)
 {
     std::size_t got = 0;
     while (got < n) {
@@ -326,8 +326,6 @@ std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset
     }
     return got;
 }
-
-} // namespace
 
 void RawHeader::read_slice(int z, std::FILE* file, unsigned char* buffer, int mode, int destWidth, int destHeight,
                            double hist[256][3], unsigned char& seenR, unsigned char& seenG, unsigned char& seenB,

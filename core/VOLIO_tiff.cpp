@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -102,14 +101,7 @@ public:
             const std::size_t want = std::size_t(st.st_size) + 1;
             if (bytes.size() < want)
                 bytes.resize(want);
-            while (ok && size < want) {
-                const ssize_t got = ::read(fd, bytes.data() + size, want - size);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
-                size += std::size_t(got);
-            }
+            size = readAt(fd, bytes.data(), want, 0);
             ok = size == std::size_t(st.st_size);
         }
         ::close(fd);

@@ -230,6 +230,11 @@ public:
     void loadTextures();
     // The three 2D stacks (generated names, full mipmap chains).
     void create2DTextures();
+    // One slice texture of a stack: its parameters and every level of its
+    // chain from image (levels packed as the chain lays them out), with the
+    // caller's unpack state. Bound to name afterwards.
+    static void uploadStackSlice(GLuint name, const std::vector<TextureBuild::MipLevel>& chain,
+                                 const unsigned char* image);
     // The three single-channel 3D textures.
     void create3DTextures();
     // The brick lists (bricksPerAxis^3 bricks).

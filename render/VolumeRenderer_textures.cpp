@@ -260,6 +260,22 @@ void VolumeRenderer::deleteStacks()
     }
 }
 
+void VolumeRenderer::uploadStackSlice(GLuint name, const std::vector<TextureBuild::MipLevel>& chain,
+                                      const unsigned char* image)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A mipmap filter while the levels arrive makes the driver lay out the
+    // whole chain at level 0 instead of one image per level.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    for (std::size_t level = 0; level < chain.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns, chain[level].rows, 0,
+                     GL_LUMINANCE, GL_UNSIGNED_BYTE, image + chain[level].offset);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
 bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int maxTextureSize)
 {
     const int w = volume->width, h = volume->height, d = volume->depth;
@@ -308,20 +324,8 @@ bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int 
         [&](int k, int set) {
             const int first = k * batch, last = std::min(count, first + batch);
             const unsigned char* buffer = copies.get() + std::size_t(set) * setBytes;
-            for (int slice = first; slice < last; ++slice) {
-                const unsigned char* image = buffer + std::size_t(slice - first) * chainBytes;
-                glBindTexture(GL_TEXTURE_2D, names[std::size_t(slice)]);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                // A mipmap filter while the levels arrive makes the driver lay
-                // out the whole chain at level 0 instead of one image per level.
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-                for (std::size_t level = 0; level < chain.size(); ++level)
-                    glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns,
-                                 chain[level].rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, image + chain[level].offset);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            }
+            for (int slice = first; slice < last; ++slice)
+                uploadStackSlice(names[std::size_t(slice)], chain, buffer + std::size_t(slice - first) * chainBytes);
         });
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;

@@ -253,26 +253,16 @@ void BM_UploadGoals(benchmark::State& state)
             });
         });
         // Probe: the uploads of the stack build alone, every level of every
-        // slice texture from ready chains into reused names, with the
-        // build's own calls per texture.
+        // slice texture from ready chains into reused names, through the
+        // build's own upload.
         {
             std::vector<GLuint> chainNames(std::size_t(3 * n));
             glGenTextures(GLsizei(chainNames.size()), chainNames.data());
             auto uploadChains = [&] {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                for (std::size_t s = 0; s < chainNames.size(); ++s) {
-                    const unsigned char* image = stack.get() + (s % std::size_t(n)) * chainBytes;
-                    glBindTexture(GL_TEXTURE_2D, chainNames[s]);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-                    for (std::size_t level = 0; level < chain.size(); ++level)
-                        glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_LUMINANCE, chain[level].columns,
-                                     chain[level].rows, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                                     image + chain[level].offset);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                }
+                for (std::size_t s = 0; s < chainNames.size(); ++s)
+                    VolumeRenderer::uploadStackSlice(chainNames[s], chain,
+                                                     stack.get() + (s % std::size_t(n)) * chainBytes);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             };
             uploadChains(); // the storage, once
