@@ -1,8 +1,8 @@
 #version 120
 // Slices through the tables with Gooch warm-to-cool tones and silhouette
-// enhancement: silhCont is the share of opacity that only surfaces seen
-// edge-on keep (silhExp sharpens the edge), alphathresh caps the opacity,
-// and gradients weaker than degenthresh are left unshaded.
+// enhancement: silhCont thins surfaces seen head-on (silhExp sharpens the
+// edge), alphathresh caps the opacity, and gradients weaker than degenthresh
+// count as flat.
 // channel: 0-2 draw only that colour channel of volumeTexture, 3 grey,
 // 4 a 16-bit value whose high byte is in volumeTexture and low byte in
 // volumeTexture2.
@@ -91,11 +91,23 @@ vec3 lightVector()
 // The projection is orthographic: the viewer looks down -z.
 const vec3 viewVector = vec3(0.0, 0.0, 1.0);
 
-// Surface normal from a gradient, turned towards the viewer.
-vec3 facingNormal(vec3 g)
+// Gradients weaker than this, far below one 8-bit step between the
+// neighbouring samples, belong to homogeneous regions with no surface.
+const float weakGradient = 0.05;
+
+// Surface normal from a gradient, turned towards the viewer. As the gradient
+// fades the normal leans towards the viewer: a flat region is shaded like a
+// surface seen head-on, with no seam where the gradient fades out.
+vec3 shadingNormal(vec3 g)
 {
-    vec3 n = -normalize(g);
-    return dot(n, viewVector) < 0.0 ? -n : n;
+    float strength = length(g);
+    if (strength < 1e-6)
+        return viewVector;
+    vec3 n = -g / strength;
+    if (dot(n, viewVector) < 0.0)
+        n = -n;
+    float lowest = max(degenthresh, 0.0);
+    return normalize(mix(viewVector, n, smoothstep(lowest, lowest + weakGradient, strength)));
 }
 
 void main()
@@ -106,20 +118,17 @@ void main()
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
-    vec3 g = eyeGradient(p, high);
-    // In homogeneous regions there is no surface to light.
-    if (length(g) < max(degenthresh, 1e-4)) {
-        gl_FragColor = base;
-        return;
-    }
-    vec3 n = facingNormal(g);
-    vec3 l = lightVector();
-    float nl = max(dot(n, l), 0.0);
-    float t = 0.5 * (1.0 + dot(n, l));
+    vec3 n = shadingNormal(eyeGradient(p, high));
+    float t = 0.5 * (1.0 + dot(n, lightVector()));
     vec3 cool = 0.25 * gooch_coolCol + 0.5 * base.rgb;
     vec3 warm = 0.25 * gooch_warmCol + 0.5 * base.rgb;
     vec3 colour = mix(cool, warm, t) * channelMask();
-    float edge = pow(1.0 - abs(dot(n, viewVector)), silhExp);
-    float alpha = base.a * ((1.0 - silhCont) + silhCont * edge);
+    float edge = pow(max(1.0 - abs(dot(n, viewVector)), 1e-6), silhExp);
+    // silhCont, 0 to 8 in the editor, weighs the edge against a face weight
+    // of one. Dividing by their sum keeps surfaces seen edge-on at the table
+    // opacity and ones seen head-on at 1 / (1 + silhCont) of it, so the
+    // volume thins towards its silhouettes but never vanishes.
+    float contribution = max(silhCont, 0.0);
+    float alpha = base.a * (1.0 + contribution * edge) / (1.0 + contribution);
     gl_FragColor = vec4(clamp(colour, 0.0, 1.0), clamp(min(alpha, alphathresh), 0.0, 1.0));
 }

@@ -82,12 +82,28 @@ vec3 lightVector()
 // The projection is orthographic: the viewer looks down -z.
 const vec3 viewVector = vec3(0.0, 0.0, 1.0);
 
-// Surface normal from a gradient, turned towards the viewer.
-vec3 facingNormal(vec3 g)
+// Gradients weaker than this, far below one 8-bit step between the
+// neighbouring samples, belong to homogeneous regions with no surface.
+const float weakGradient = 0.05;
+
+// Surface normal from a gradient, turned towards the viewer. As the gradient
+// fades the normal leans towards the viewer: a flat region is shaded like a
+// surface seen head-on, with no seam where the gradient fades out.
+vec3 shadingNormal(vec3 g)
 {
-    vec3 n = -normalize(g);
-    return dot(n, viewVector) < 0.0 ? -n : n;
+    float strength = length(g);
+    if (strength < 1e-6)
+        return viewVector;
+    vec3 n = -g / strength;
+    if (dot(n, viewVector) < 0.0)
+        n = -n;
+    return normalize(mix(viewVector, n, smoothstep(0.0, weakGradient, strength)));
 }
+
+// The light colours scale the table colour around mid grey, the default
+// diffuse colour of light 0: a surface facing that light keeps its table
+// colour, and brighter or darker light colours brighten or darken it.
+const float lightScale = 2.0;
 
 void main()
 {
@@ -97,15 +113,9 @@ void main()
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
-    vec3 g = eyeGradient(p, high);
-    // In homogeneous regions there is no surface to light.
-    if (length(g) < 0.05) {
-        gl_FragColor = base;
-        return;
-    }
-    vec3 n = facingNormal(g);
+    vec3 n = shadingNormal(eyeGradient(p, high));
     vec3 l = lightVector();
     float nl = max(dot(n, l), 0.0);
     vec3 light = gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * nl;
-    gl_FragColor = vec4(clamp(base.rgb * light, 0.0, 1.0), base.a);
+    gl_FragColor = vec4(clamp(base.rgb * light * lightScale, 0.0, 1.0), base.a);
 }

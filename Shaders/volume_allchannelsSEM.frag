@@ -85,11 +85,22 @@ vec3 lightVector()
 // The projection is orthographic: the viewer looks down -z.
 const vec3 viewVector = vec3(0.0, 0.0, 1.0);
 
-// Surface normal from a gradient, turned towards the viewer.
-vec3 facingNormal(vec3 g)
+// Gradients weaker than this, far below one 8-bit step between the
+// neighbouring samples, belong to homogeneous regions with no surface.
+const float weakGradient = 0.05;
+
+// Surface normal from a gradient, turned towards the viewer. As the gradient
+// fades the normal leans towards the viewer: a flat region is shaded like a
+// surface seen head-on, with no seam where the gradient fades out.
+vec3 shadingNormal(vec3 g)
 {
-    vec3 n = -normalize(g);
-    return dot(n, viewVector) < 0.0 ? -n : n;
+    float strength = length(g);
+    if (strength < 1e-6)
+        return viewVector;
+    vec3 n = -g / strength;
+    if (dot(n, viewVector) < 0.0)
+        n = -n;
+    return normalize(mix(viewVector, n, smoothstep(0.0, weakGradient, strength)));
 }
 
 void main()
@@ -100,16 +111,13 @@ void main()
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
-    vec3 g = eyeGradient(p, high);
-    // In homogeneous regions there is no surface to light.
-    if (length(g) < 0.05) {
-        gl_FragColor = base;
-        return;
-    }
-    vec3 n = facingNormal(g);
-    vec3 l = lightVector();
-    float nl = max(dot(n, l), 0.0);
-    float edge = pow(1.0 - abs(dot(n, viewVector)), silhExp);
-    float brightness = 0.3 + silhCont * edge + 0.2 * nl;
+    vec3 n = shadingNormal(eyeGradient(p, high));
+    float nl = max(dot(n, lightVector()), 0.0);
+    float edge = pow(max(1.0 - abs(dot(n, viewVector)), 1e-6), silhExp);
+    // silhCont, 0 to 8 in the editor, moves the weight from light 0 to the
+    // edge glow; the weights add up to one, so no setting saturates the
+    // table colour, and the light keeps a quarter at the top of the range.
+    float glow = 0.75 * clamp(silhCont / 8.0, 0.0, 1.0);
+    float brightness = 0.3 + 0.7 * mix(nl, edge, glow);
     gl_FragColor = vec4(clamp(base.rgb * brightness, 0.0, 1.0), base.a);
 }

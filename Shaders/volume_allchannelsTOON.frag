@@ -83,11 +83,22 @@ vec3 lightVector()
 // The projection is orthographic: the viewer looks down -z.
 const vec3 viewVector = vec3(0.0, 0.0, 1.0);
 
-// Surface normal from a gradient, turned towards the viewer.
-vec3 facingNormal(vec3 g)
+// Gradients weaker than this, far below one 8-bit step between the
+// neighbouring samples, belong to homogeneous regions with no surface.
+const float weakGradient = 0.05;
+
+// Surface normal from a gradient, turned towards the viewer. As the gradient
+// fades the normal leans towards the viewer: a flat region is shaded like a
+// surface seen head-on, with no seam where the gradient fades out.
+vec3 shadingNormal(vec3 g)
 {
-    vec3 n = -normalize(g);
-    return dot(n, viewVector) < 0.0 ? -n : n;
+    float strength = length(g);
+    if (strength < 1e-6)
+        return viewVector;
+    vec3 n = -g / strength;
+    if (dot(n, viewVector) < 0.0)
+        n = -n;
+    return normalize(mix(viewVector, n, smoothstep(0.0, weakGradient, strength)));
 }
 
 void main()
@@ -98,13 +109,7 @@ void main()
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
-    vec3 g = eyeGradient(p, high);
-    // In homogeneous regions there is no surface to light.
-    if (length(g) < 0.05) {
-        gl_FragColor = base;
-        return;
-    }
-    vec3 n = facingNormal(g);
+    vec3 n = shadingNormal(eyeGradient(p, high));
     vec3 l = lightVector();
     float nl = max(dot(n, l), 0.0);
     float band = nl > 0.95 ? 1.0 : (nl > 0.5 ? 0.7 : (nl > 0.25 ? 0.45 : 0.25));

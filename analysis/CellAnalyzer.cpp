@@ -2,10 +2,10 @@
 
 #include "NumberText.h"
 #include "PCA.h"
+#include "SafeFile.h"
 #include "Parallel.h"
 #include "VolumeData.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -591,10 +591,9 @@ bool CellAnalyzer::writeReport(const QString& path)
         Vector a0 = axes[3 * k], a1 = axes[3 * k + 1], a2 = axes[3 * k + 2];
         text += "\t\t" + number(a0.length()) + " " + number(a1.length()) + " " + number(a2.length()) + "\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        error = QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
+    QString failure;
+    if (!SafeFile::writeWhole(path, QByteArray::fromStdString(text), &failure)) {
+        error = failure;
         return false;
     }
     return true;

@@ -1,11 +1,14 @@
 #pragma once
 // The cell analysis of the "Label" button: the volume's classes split into
-// 6-connected regions, each painted in its own colour (in the order their
-// first voxel comes in the scan x, y, z, z fastest); regions below 1000
-// voxels or above an eighth of the volume dropped (painted black); one
-// principal-component description per kept cell (centre, three axes scaled
-// to half extents); a neighbour flood that marks the cells that touch
-// through the background; and the report "Cells.txt".
+// 6-connected regions, background and foreground alike (every pocket of
+// background the foreground encloses is a region of its own, so the count
+// is a foreground-only labelling's plus the background's pieces), each
+// painted in its own colour (in the order their first voxel comes in the
+// scan x, y, z, z fastest); regions below 1000 voxels or above an eighth of
+// the volume dropped (painted black); one principal-component description
+// per kept cell (centre, three axes scaled to half extents); a neighbour
+// flood that marks the cells that touch through the background; and the
+// report "Cells.txt".
 //
 // Cost: labelling is a union-find over the voxels in parallel slabs (a parent
 // and a label of 4 bytes per voxel, the parent released afterwards) plus a

@@ -2,11 +2,17 @@
 
 #include "Feedback.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -63,12 +69,25 @@ struct Slab
     std::int64_t computed = 0; // sample values computed for them
 };
 
+// Per-worker scratch of the bounds of the smoothed sums.
+struct BoundScratch
+{
+    std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
+    std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
+    std::vector<std::size_t> at;             // and their places in the planes
+    std::vector<float> values;
+};
+
 // Scratch of one worker, reused from block to block.
 struct Scratch
 {
     std::vector<float> planes;
     std::vector<int> ring;
+    std::vector<int> touched[2];
+    std::vector<unsigned char> bits;
+    std::vector<unsigned char> states; // RowState of each grid row of the planes
     std::vector<int> cols;
+    BoundScratch bounds;
 };
 
 } // namespace
@@ -226,60 +245,654 @@ void IsoSurface::computeSmoothed(const bool* flags, int quality, int iso, const 
     sweep(mode);
     lut = nullptr;
     std::printf("nv: %d, nf: %d\n", mesh->numverts, mesh->numfaces);
-    std::printf("b/a: %f\n", double(float(cacheHits) / float(sampleCount)));
+    // A run that sampled nothing through the cache (no smoothing) has no ratio: 0, not nan.
+    std::printf("b/a: %f\n", sampleCount ? double(float(cacheHits) / float(sampleCount)) : 0.0);
     std::fflush(stdout);
 }
 
 namespace {
 
-// Marching cubes over slab i (cells with x index i) from the samples of its
-// two grid planes, a and b (x index i and i + 1, [k][l] with N + 1 values a
-// row). ring holds the local vertex of every edge and corner of the current
-// and the next row of cells.
-void polygoniseSlab(const IsoSurface::Field& f, int i, const float* a, const float* b, std::vector<int>& ring,
-                    Slab& out)
+// Asks for large pages over [p, p + bytes): buffers of tens of MiB that
+// a run fills once would otherwise take a page fault every 4 KiB.
+void largePages(void* p, std::size_t bytes)
 {
+    const std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A grid row's samples: all above the iso value, all on or below it, or both.
+enum RowState : unsigned char { ROW_ABOVE = 0, ROW_BELOW = 1, ROW_MIXED = 2 };
+
+// The smoothed samples a worker holds: grid planes first .. first + count
+// - 1 ([i][k][l], N + 1 values a row), each exact or, where the bounds of
+// its sum settle its side of the iso value, -inf (on or below) or +inf.
+struct SmoothedPlanes
+{
+    float* planes = nullptr;
+    int first = 0, count = 0;
+    std::int64_t computed = 0; // smoothed values computed
+};
+
+// The field of one run read without Field's per-sample index arithmetic:
+// voxel indices of every integer grid coordinate looked up once, the
+// opacity table folded into per-channel sums and the sum into its sample.
+// Every value and vertex equals what Field computes, bit for bit.
+class Sampler
+{
+public:
+    Sampler(const IsoSurface& s, const IsoSurface::Field& f) : field(f)
+    {
+        const VolumeData& v = *s.volume;
+        data = v.voxels;
+        width = v.width;
+        height = v.height;
+        const int w[3] = {s.weightR, s.weightG, s.weightB};
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < 256; ++x)
+                channel[c][x] = w[c] * s.lut[x * 3 + c];
+        const float weightSum = float(s.weightR + s.weightG + s.weightB);
+        for (int sum = 0; sum < 766; ++sum)
+            valueOf[sum] = float(sum) / weightSum;
+        // With one channel chosen a sample reads one byte.
+        if (s.weightR + s.weightG + s.weightB == 1) {
+            single = s.weightR ? 0 : (s.weightG ? 1 : 2);
+            for (int x = 0; x < 256; ++x) {
+                singleValue[x] = valueOf[channel[single][x]];
+                singleBelow[x] = f.iso >= singleValue[x];
+            }
+        }
+        depth = v.depth;
+        weightSumD = double(weightSum);
+        for (int c = 0; c < 3; ++c)
+            if (w[c] != 0)
+                active[activeCount++] = c;
+        if (f.mode != 0) {
+            radius = s.kernelRadius;
+            const int span = 2 * radius + 1;
+            for (int a = 0; a < span; ++a)
+                for (int b = 0; b < span; ++b)
+                    for (int c = 0; c < span; ++c)
+                        taps.push_back(s.kernel[std::size_t(a)][std::size_t(b)][std::size_t(c)]);
+            boundSmoothing();
+        }
+        // Taps of the normals reach one cell beyond the grid on either side.
+        for (int a = 0; a < 3; ++a) {
+            index[a].resize(std::size_t(f.n) + 4);
+            for (int j = -1; j <= f.n + 2; ++j)
+                index[a][std::size_t(j + 1)] = f.voxelAt(a, double(j));
+        }
+        if (f.mode != 0)
+            mapGrid();
+    }
+
+    // Voxel index along axis a of integer grid coordinate j in [-1, n + 2].
+    int voxel(int a, int j) const { return index[a][std::size_t(j + 1)]; }
+
+    // While planes firstPlane .. firstPlane + planes - 1 of the byte grid
+    // are laid out, samples read them wherever their voxel is one of the
+    // grid's: planes next to the slab instead of scattered cache lines of
+    // the volume. Null: back to the volume.
+    void useGrid(const unsigned char* bytes, int firstPlane, int planes)
+    {
+        grid = bytes;
+        gridFirst = firstPlane;
+        gridPlanes = planes;
+        if (grid)
+            mapGrid();
+    }
+
+    // gridOf: a grid index of each voxel index along each axis, or -1.
+    void mapGrid()
+    {
+        if (!gridOf[0].empty())
+            return;
+        const int n = field.n;
+        const int dims[3] = {width, depth, height};
+        for (int a = 0; a < 3; ++a) {
+            gridOf[a].assign(std::size_t(dims[a]), -1);
+            for (int j = 0; j <= n; ++j)
+                gridOf[a][std::size_t(voxel(a, j))] = j;
+        }
+    }
+
+    // The sample of voxel (c, r, s); held: the worker's smoothed planes of
+    // a smoothed run, or null.
+    float value(int c, int r, int s, SmoothedPlanes* held) const
+    {
+        if (grid) {
+            const int i = gridOf[0][std::size_t(c)] - gridFirst, k = gridOf[1][std::size_t(s)],
+                      l = gridOf[2][std::size_t(r)];
+            if ((i | k | l) >= 0 && i < gridPlanes) {
+                const std::size_t row = std::size_t(field.n) + 1;
+                return singleValue[grid[(std::size_t(i) * row + std::size_t(k)) * row + std::size_t(l)]];
+            }
+        }
+        if (field.mode != 0)
+            return smoothedAt(c, r, s, held);
+        const unsigned char* p = data + ((std::size_t(s) * height + r) * width + c) * 3;
+        return valueOf[channel[0][p[0]] + channel[1][p[1]] + channel[2][p[2]]];
+    }
+
+    // The smoothed sample of voxel (c, r, s), kept in and taken from the
+    // worker's planes where they hold that voxel's grid point.
+    float smoothedAt(int c, int r, int s, SmoothedPlanes* held) const
+    {
+        float* slot = nullptr;
+        if (held && held->planes) {
+            const int i = gridOf[0][std::size_t(c)] - held->first, k = gridOf[1][std::size_t(s)],
+                      l = gridOf[2][std::size_t(r)];
+            if ((i | k | l) >= 0 && i < held->count) {
+                const std::size_t row = std::size_t(field.n) + 1;
+                slot = held->planes + (std::size_t(i) * row + std::size_t(k)) * row + std::size_t(l);
+                if (std::isfinite(*slot))
+                    return *slot;
+            }
+        }
+        float out;
+        smoothedRun(&c, 1, r, s, &out, 1);
+        if (held)
+            ++held->computed;
+        if (slot)
+            *slot = out;
+        return out;
+    }
+
+    // out[j * stride] := the smoothed sample of column cols[j] (j < count <=
+    // 32), row r, slice s.
+    void smoothedRun(const int* cols, int count, int r, int s, float* out, std::size_t stride) const
+    {
+        int rs[32];
+        float values[32];
+        std::fill(rs, rs + count, r);
+        smoothedBatch(cols, rs, count, s, values);
+        for (int j = 0; j < count; ++j)
+            out[std::size_t(j) * stride] = values[j];
+    }
+
+    // out[j] := the smoothed sample of column cs[j], row rs[j], slice s
+    // (j < count <= 32): Field's sums term by term in its order, for all
+    // samples at once, so that their chains of additions overlap; a channel
+    // of weight 0 only ever adds +0.0 there, so leaving it out changes no
+    // bit.
+    void smoothedBatch(const int* cs, const int* rs, int count, int s, float* out) const
+    {
+        double acc[3][32];
+        for (int a = 0; a < activeCount; ++a)
+            for (int j = 0; j < count; ++j)
+                acc[a][j] = 0.0;
+        const double* k = taps.data();
+        const unsigned char* lines[32];
+        for (int ds = -radius; ds <= radius; ++ds) {
+            const std::size_t ss = std::size_t(std::clamp(s + ds, 0, depth - 1));
+            for (int dr = -radius; dr <= radius; ++dr) {
+                for (int j = 0; j < count; ++j)
+                    lines[j] = data + (ss * height + std::size_t(std::clamp(rs[j] + dr, 0, height - 1))) * width * 3;
+                for (int dc = -radius; dc <= radius; ++dc, ++k) {
+                    const double weight = *k;
+                    if (activeCount == 1) {
+                        const int c = active[0];
+                        const int* table = channel[c];
+                        for (int j = 0; j < count; ++j)
+                            acc[0][j] +=
+                                double(table[lines[j][std::size_t(std::clamp(cs[j] + dc, 0, width - 1)) * 3 + std::size_t(c)]]) *
+                                weight;
+                        continue;
+                    }
+                    for (int j = 0; j < count; ++j) {
+                        const unsigned char* p = lines[j] + std::size_t(std::clamp(cs[j] + dc, 0, width - 1)) * 3;
+                        for (int a = 0; a < activeCount; ++a)
+                            acc[a][j] += double(channel[active[a]][p[active[a]]]) * weight;
+                    }
+                }
+            }
+        }
+        for (int j = 0; j < count; ++j) {
+            double total = activeCount > 0 ? acc[0][j] : 0.0;
+            for (int a = 1; a < activeCount; ++a)
+                total += acc[a][j];
+            out[j] = float(total / weightSumD);
+        }
+    }
+
+    // planes[j][kk][l] := the sample of column cols[j], row rows[l], slice
+    // slices[kk], for j < count <= 17 and kk, l < row, and states[j][kk] the
+    // RowState of each grid row.
+    void fill(const int* cols, int count, const int* rows, const int* slices, std::size_t row, float* planes,
+              unsigned char* states, BoundScratch& bounds, std::int64_t& computed) const
+    {
+        const std::size_t plane = row * row;
+        if (field.mode != 0 && bounded) {
+            computed += fillSmoothed(cols, count, rows, slices, row, planes, bounds);
+        } else if (field.mode != 0) {
+            for (std::size_t kk = 0; kk < row; ++kk)
+                for (std::size_t l = 0; l < row; ++l)
+                    smoothedRun(cols, count, rows[l], slices[kk], planes + kk * row + l, plane);
+            computed += std::int64_t(count) * std::int64_t(plane);
+        } else {
+            int offset[17];
+            for (int j = 0; j < count; ++j)
+                offset[j] = cols[j] * 3;
+            const std::size_t rowBytes = std::size_t(width) * 3;
+            for (std::size_t kk = 0; kk < row; ++kk)
+                for (std::size_t l = 0; l < row; ++l) {
+                    const unsigned char* p =
+                        data + (std::size_t(slices[kk]) * height + std::size_t(rows[l])) * rowBytes;
+                    // Each sample row is a new cache line: ask for it early.
+                    if (l + 8 < row)
+                        __builtin_prefetch(data +
+                                           (std::size_t(slices[kk]) * height + std::size_t(rows[l + 8])) * rowBytes +
+                                           offset[0]);
+                    float* out = planes + kk * row + l;
+                    for (int j = 0; j < count; ++j) {
+                        const unsigned char* q = p + offset[j];
+                        out[std::size_t(j) * plane] = valueOf[channel[0][q[0]] + channel[1][q[1]] + channel[2][q[2]]];
+                    }
+                }
+        }
+        const float iso = field.iso;
+        for (std::size_t r = 0; r < row * std::size_t(count); ++r) {
+            const float* v = planes + r * row;
+            unsigned char all = 1, any = 0;
+            for (std::size_t l = 0; l < row; ++l) {
+                const unsigned char below = iso >= v[l];
+                all &= below;
+                any |= below;
+            }
+            states[r] = all ? ROW_BELOW : (any ? ROW_MIXED : ROW_ABOVE);
+        }
+    }
+
+    // A smoothed sample is its kernel's weighted sum of voxel sums (over
+    // the chosen channels, of opacity-table values), over the weight of the
+    // channels. With no negative tap it lies between the kernel's total
+    // times the smallest and times the largest voxel sum under it, whatever
+    // the rounding of the sums (which stays far within 1e-9). sumClass of a
+    // voxel sum: bit 0 when every sample over such voxels alone is on or
+    // below the iso value, bit 1 when every such sample is above it.
+    void boundSmoothing()
+    {
+        double total = 0.0;
+        for (const double t : taps) {
+            if (!(t >= 0.0) || !std::isfinite(t))
+                return;
+            total += t;
+        }
+        if (!(weightSumD > 0.0) || !std::isfinite(total))
+            return;
+        const double hi = total * (1.0 + 1e-9), lo = total * (1.0 - 1e-9);
+        const double iso = double(field.iso);
+        const double next = double(std::nextafter(field.iso, std::numeric_limits<float>::infinity()));
+        for (int m = 0; m < 766; ++m)
+            sumClass[m] = (unsigned char)((hi * m / weightSumD <= iso ? 1 : 0) | (lo * m / weightSumD >= next ? 2 : 0));
+        for (int x = 0; x < 256; ++x)
+            byteClass[x] = sumClass[single >= 0 ? channel[single][x] : 0];
+        bounded = true;
+    }
+    unsigned char voxelClass(const unsigned char* p) const
+    {
+        return single >= 0 ? byteClass[p[single]]
+                           : sumClass[channel[0][p[0]] + channel[1][p[1]] + channel[2][p[2]]];
+    }
+
+    // fill's planes for a smoothed run with bounds, as masks over the
+    // block's columns: the voxels' classes along the columns of each voxel
+    // row, then over the rows, then over the slices (each voxel slice once
+    // while the slices slide); the exact sample only where those leave its
+    // side open. Returns the samples computed.
+    std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
+                              float* planes, BoundScratch& t) const
+    {
+        const int r = radius, ringSize = 2 * r + 2;
+        const std::size_t plane = row * row, n = std::size_t(count), rowBytes = std::size_t(width) * 3;
+        const std::uint32_t all = count >= 32 ? ~0u : (1u << count) - 1u;
+        t.xmask.resize(std::size_t(height) * 2);
+        t.ring.resize(std::size_t(ringSize) * 2 * row);
+        t.ringSlice.assign(std::size_t(ringSize), -1);
+        t.sub.resize(32);
+        t.subRow.resize(32);
+        t.at.resize(32);
+        t.values.resize(32);
+        // The leading run of consecutive columns (a full-quality grid, but
+        // for its last column, which repeats the volume's last one): the
+        // classes of a voxel row's columns, edges repeated, in one word, and
+        // the window's AND as shifts of it; the others column by column.
+        int run = count + 2 * r <= 64 ? 1 : 0;
+        while (run > 0 && run < count && cols[run] == cols[0] + run)
+            ++run;
+
+        auto sliceMasks = [&](int voxelSlice) -> const std::uint32_t* {
+            const std::size_t slot = std::size_t(voxelSlice % ringSize);
+            std::uint32_t* out = t.ring.data() + slot * 2 * row;
+            if (t.ringSlice[slot] == voxelSlice)
+                return out;
+            t.ringSlice[slot] = voxelSlice;
+            const unsigned char* slice = data + std::size_t(voxelSlice) * height * rowBytes;
+            for (int y = 0; y < height; ++y) {
+                const unsigned char* line = slice + std::size_t(y) * rowBytes;
+                // Each voxel row is a new cache line or two: ask for them early.
+                if (y + 8 < height) {
+                    const unsigned char* ahead = line + 8 * rowBytes;
+                    __builtin_prefetch(ahead + std::size_t(std::max(0, cols[0] - r)) * 3);
+                    __builtin_prefetch(ahead + std::size_t(std::min(width - 1, cols[count - 1] + r)) * 3);
+                }
+                std::uint32_t below = 0, above = 0;
+                if (run > 0) {
+                    std::uint64_t lb = 0, la = 0;
+                    for (int e = 0; e < run + 2 * r; ++e) {
+                        const int c = std::clamp(cols[0] - r + e, 0, width - 1);
+                        const std::uint64_t k = voxelClass(line + std::size_t(c) * 3);
+                        lb |= (k & 1u) << e;
+                        la |= (k >> 1) << e;
+                    }
+                    std::uint64_t wb = lb, wa = la;
+                    for (int d = 1; d <= 2 * r; ++d) {
+                        wb &= lb >> d;
+                        wa &= la >> d;
+                    }
+                    const std::uint32_t ran = run >= 32 ? ~0u : (1u << run) - 1u;
+                    below = std::uint32_t(wb) & ran;
+                    above = std::uint32_t(wa) & ran;
+                }
+                for (std::size_t j = std::size_t(run); j < n; ++j) {
+                    unsigned k = 3;
+                    for (int dc = -r; dc <= r; ++dc)
+                        k &= voxelClass(line + std::size_t(std::clamp(cols[j] + dc, 0, width - 1)) * 3);
+                    below |= (k & 1u) << j;
+                    above |= (k >> 1) << j;
+                }
+                t.xmask[std::size_t(y) * 2] = below;
+                t.xmask[std::size_t(y) * 2 + 1] = above;
+            }
+            for (std::size_t l = 0; l < row; ++l) {
+                std::uint32_t below = all, above = all;
+                for (int dr = -r; dr <= r; ++dr) {
+                    const std::size_t y = std::size_t(std::clamp(rows[l] + dr, 0, height - 1));
+                    below &= t.xmask[y * 2];
+                    above &= t.xmask[y * 2 + 1];
+                }
+                out[l * 2] = below;
+                out[l * 2 + 1] = above;
+            }
+            return out;
+        };
+
+        std::int64_t computed = 0;
+        const float below = -std::numeric_limits<float>::infinity(), above = -below;
+        t.zmask.resize(2 * row);
+        for (std::size_t kk = 0; kk < row; ++kk) {
+            std::fill(t.zmask.begin(), t.zmask.end(), all);
+            for (int ds = -r; ds <= r; ++ds) {
+                const std::uint32_t* m = sliceMasks(std::clamp(slices[kk] + ds, 0, depth - 1));
+                for (std::size_t e = 0; e < 2 * row; ++e)
+                    t.zmask[e] &= m[e];
+            }
+            // The settled samples plane by plane (each a run of memory),
+            // then the open ones row by row.
+            for (std::size_t j = 0; j < n; ++j) {
+                float* out = planes + j * plane + kk * row;
+                for (std::size_t l = 0; l < row; ++l)
+                    out[l] = (t.zmask[l * 2] >> j & 1u) ? below : above;
+            }
+            int open = 0;
+            auto flush = [&]() {
+                smoothedBatch(t.sub.data(), t.subRow.data(), open, slices[kk], t.values.data());
+                for (int q = 0; q < open; ++q)
+                    planes[t.at[std::size_t(q)]] = t.values[std::size_t(q)];
+                computed += open;
+                open = 0;
+            };
+            for (std::size_t l = 0; l < row; ++l)
+                for (std::uint32_t pending = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; pending;
+                     pending &= pending - 1) {
+                    const int j = __builtin_ctz(pending);
+                    t.sub[std::size_t(open)] = cols[j];
+                    t.subRow[std::size_t(open)] = rows[l];
+                    t.at[std::size_t(open++)] = std::size_t(j) * plane + kk * row + l;
+                    if (open == 32)
+                        flush();
+                }
+            if (open > 0)
+                flush();
+        }
+        return computed;
+    }
+
+    // The byte of the one chosen channel of every sample, and the tables
+    // from such a byte to its sample and to whether that is on or below the
+    // iso value.
+    bool bytesAreSamples() const { return field.mode == 0 && single >= 0; }
+    const float* byteValue() const { return singleValue; }
+    const unsigned char* byteBelow() const { return singleBelow; }
+
+    // grid[i][kk][l] := the byte of the sample of column cols[i], row
+    // rows[l], slice slices[kk] for i < planes and every l, and states[i][kk]
+    // the RowState of each of those grid rows. Reads the slice's voxel rows
+    // a few dozen at a time, so each cache line read serves every column in
+    // it.
+    void transposeSlice(int kk, const int* cols, std::size_t planes, const int* rows, const int* slices,
+                        std::size_t row, unsigned char* grid, unsigned char* states) const
+    {
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        const unsigned char* slice = data + std::size_t(slices[kk]) * height * rowBytes + std::size_t(single);
+        std::vector<unsigned char> all(planes, 1), any(planes, 0);
+        constexpr std::size_t tile = 64; // whole cache lines of the grid
+        const unsigned char* lines[tile];
+        for (std::size_t l0 = 0; l0 < row; l0 += tile) {
+            const std::size_t count = std::min(tile, row - l0);
+            for (std::size_t t = 0; t < count; ++t)
+                lines[t] = slice + std::size_t(rows[l0 + t]) * rowBytes;
+            for (std::size_t i = 0; i < planes; ++i) {
+                const std::size_t column = std::size_t(cols[i]) * 3;
+                unsigned char* out = grid + (i * row + std::size_t(kk)) * row + l0;
+                unsigned char allBelow = 1, anyBelow = 0;
+                for (std::size_t t = 0; t < count; ++t) {
+                    const unsigned char byte = lines[t][column];
+                    out[t] = byte;
+                    allBelow &= singleBelow[byte];
+                    anyBelow |= singleBelow[byte];
+                }
+                all[i] &= allBelow;
+                any[i] |= anyBelow;
+            }
+        }
+        for (std::size_t i = 0; i < planes; ++i)
+            states[i * row + std::size_t(kk)] = all[i] ? ROW_BELOW : (any[i] ? ROW_MIXED : ROW_ABOVE);
+    }
+
+    // Field::edgeVertex with the integer taps looked up; held: the
+    // worker's smoothed planes, or null.
+    void edgeVertex(const int lo[3], int axis, float vlo, float vhi, float out[6], SmoothedPlanes* held) const
+    {
+        const IsoSurface::Field& f = field;
+        const double diff = double(vhi - vlo);
+        const float mu = diff == 0.0 ? 0.5f : float(double(f.iso - vlo) / diff);
+        for (int a = 0; a < 3; ++a)
+            out[a] = f.scaled(lo[a]);
+        const float t = (mu * f.cellSize + float(lo[axis]) * f.cellSize) * f.maxRes - f.half;
+        out[axis] = std::clamp(t, f.scaled(lo[axis]), f.scaled(lo[axis] + 1));
+
+        const double at = double(lo[axis]) + double(mu);
+        const int mid = f.voxelAt(axis, at);
+        int base[3] = {voxel(0, lo[0]), voxel(1, lo[1]), voxel(2, lo[2])};
+        base[axis] = mid;
+        float g[3];
+        for (int b = 0; b < 3; ++b) {
+            int q[3] = {base[0], base[1], base[2]};
+            if (b == axis)
+                q[b] = f.voxelAt(axis, at - 1.0);
+            else
+                q[b] = voxel(b, lo[b] - 1);
+            const float before = value(q[0], q[2], q[1], held);
+            if (b == axis)
+                q[b] = f.voxelAt(axis, at + 1.0);
+            else
+                q[b] = voxel(b, lo[b] + 1);
+            const float after = value(q[0], q[2], q[1], held);
+            g[b] = before - after;
+        }
+        // Vector::length and normalize, in their order of operations.
+        const float length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+        if (length > 0.0f) {
+            out[3] = g[0] / length;
+            out[4] = g[1] / length;
+            out[5] = g[2] / length;
+        } else {
+            // Flat around the point: the cut edge itself still says which way
+            // the values fall.
+            out[3] = out[4] = out[5] = 0.0f;
+            out[3 + axis] = vlo > vhi ? 1.0f : -1.0f;
+        }
+    }
+
+    const IsoSurface::Field& field;
+
+private:
+    const unsigned char* data;
+    int width, height, depth;
+    int channel[3][256];
+    int active[3] = {0, 0, 0}; // the channels of weight 1, in order
+    int activeCount = 0;
+    double weightSumD = 0.0;
+    int radius = 0;
+    std::vector<double> taps; // the kernel, [slice][row][column] offsets
+    bool bounded = false; // see boundSmoothing
+    unsigned char sumClass[766] = {};
+    unsigned char byteClass[256] = {};
+    const unsigned char* grid = nullptr;
+    int gridFirst = 0, gridPlanes = 0; // the grid's planes: x indices gridFirst ..
+    std::vector<int> gridOf[3]; // a grid index of each voxel index along each axis, or -1
+    float valueOf[766];
+    int single = -1; // the one channel chosen, or -1
+    float singleValue[256];
+    unsigned char singleBelow[256];
+    std::vector<int> index[3];
+};
+
+// The two grid planes of a slab, a and b (x index i and i + 1, [k][l] with
+// N + 1 values a row): float samples, or the bytes of the one chosen
+// channel with the tables that map a byte to its sample and to whether that
+// is on or below the iso value; and the RowState of each grid row.
+struct SlabPlanes
+{
+    const float* a = nullptr;
+    const float* b = nullptr;
+    const unsigned char* byteA = nullptr;
+    const unsigned char* byteB = nullptr;
+    const float* byteValue = nullptr;
+    const unsigned char* byteBelow = nullptr;
+    const unsigned char* stateA = nullptr;
+    const unsigned char* stateB = nullptr;
+    SmoothedPlanes* held = nullptr; // a smoothed run's planes, where a and b lie
+};
+
+// Marching cubes over slab i (cells with x index i). ring holds the local
+// vertex of every edge and corner of the current and the next row of cells;
+// touched lists the slots set in each half, so a row clears only those.
+void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scratch& scratch, Slab& out)
+{
+    const unsigned char* stateA = planes.stateA;
+    const unsigned char* stateB = planes.stateB;
+    const IsoSurface::Field& f = sampler.field;
     const int n = f.n;
     const int row = n + 1;
     // Seven kinds of weld slot per grid point: the x edge, the y and z edges
     // and the corner on the lower face, the same three on the upper face.
-    ring.assign(std::size_t(2) * 7 * row, -1);
-    auto slot = [&](int kk, int kind, int ll) -> int& { return ring[(std::size_t(kk & 1) * 7 + kind) * row + ll]; };
+    std::vector<int>& ring = scratch.ring;
+    if (ring.size() != std::size_t(2) * 7 * row)
+        ring.assign(std::size_t(2) * 7 * row, -1);
+    std::vector<int>* touched = scratch.touched;
+    auto slotIndex = [&](int kk, int kind, int ll) {
+        return (std::size_t(kk & 1) * 7 + std::size_t(kind)) * std::size_t(row) + std::size_t(ll);
+    };
     auto faceKey = [&](int kind, int kk, int ll) {
         return (std::int64_t(kind) * row + kk) * row + ll;
     };
     const EdgeEnds* ends = edgeEnds().e;
-    const float iso = f.iso;
+    // Corner bits of each grid point of a row: a0, b0, b1, a1.
+    std::vector<unsigned char>& bits = scratch.bits;
+    bits.resize(std::size_t(row));
 
     for (int k = 0; k < n; ++k) {
-        if (k > 0)
-            std::fill_n(ring.begin() + std::ptrdiff_t((k + 1) & 1) * 7 * row, 7 * row, -1);
-        const float* a0 = a + std::size_t(k) * row;
-        const float* a1 = a0 + row;
-        const float* b0 = b + std::size_t(k) * row;
-        const float* b1 = b0 + row;
+        if (k > 0) {
+            std::vector<int>& stale = touched[(k + 1) & 1];
+            for (int s : stale)
+                ring[std::size_t(s)] = -1;
+            stale.clear();
+        }
+        // A row of cells whose four grid rows lie on one side, all the same
+        // one, has no surface.
+        const unsigned char s0 = stateA[k];
+        if (s0 != ROW_MIXED && stateA[k + 1] == s0 && stateB[k] == s0 && stateB[k + 1] == s0)
+            continue;
+        const std::size_t at0 = std::size_t(k) * row, at1 = at0 + row;
+        if (planes.byteA) {
+            const unsigned char *a0 = planes.byteA + at0, *a1 = planes.byteA + at1;
+            const unsigned char *b0 = planes.byteB + at0, *b1 = planes.byteB + at1;
+            const unsigned char* below = planes.byteBelow;
+            unsigned char* out = bits.data();
+            for (int l = 0; l <= n; ++l)
+                out[l] = (unsigned char)(below[a0[l]] | below[b0[l]] << 1 | below[b1[l]] << 2 | below[a1[l]] << 3);
+        } else {
+            const float *a0 = planes.a + at0, *a1 = planes.a + at1;
+            const float *b0 = planes.b + at0, *b1 = planes.b + at1;
+            const float iso = f.iso;
+            unsigned char* out = bits.data();
+            for (int l = 0; l <= n; ++l)
+                out[l] = (unsigned char)(unsigned(iso >= a0[l]) | unsigned(iso >= b0[l]) << 1 |
+                                         unsigned(iso >= b1[l]) << 2 | unsigned(iso >= a1[l]) << 3);
+        }
         for (int l = 0; l < n; ++l) {
-            const float v[8] = {a0[l], b0[l], b1[l], a1[l], a0[l + 1], b0[l + 1], b1[l + 1], a1[l + 1]};
-            int index = 0;
-            for (int c = 0; c < 8; ++c)
-                if (iso >= v[c])
-                    index |= 1 << c;
-            if (IsoTables::edgeTable[index] == 0)
+            // Eight cells at a time through runs on one side of the surface.
+            if (l + 9 <= n) {
+                std::uint64_t w0, w1;
+                std::memcpy(&w0, &bits[std::size_t(l)], 8);
+                std::memcpy(&w1, &bits[std::size_t(l) + 1], 8);
+                if (w0 == w1 && (w0 == 0 || w0 == 0x0F0F0F0F0F0F0F0FULL)) {
+                    l += 7;
+                    continue;
+                }
+            }
+            const int index = bits[std::size_t(l)] | bits[std::size_t(l) + 1] << 4;
+            if (index == 0 || index == 255)
                 continue;
+            float v[8];
+            if (planes.byteA) {
+                const unsigned char *a0 = planes.byteA + at0 + l, *a1 = planes.byteA + at1 + l;
+                const unsigned char *b0 = planes.byteB + at0 + l, *b1 = planes.byteB + at1 + l;
+                const float* value = planes.byteValue;
+                const float corners[8] = {value[a0[0]], value[b0[0]], value[b1[0]], value[a1[0]],
+                                          value[a0[1]], value[b0[1]], value[b1[1]], value[a1[1]]};
+                std::memcpy(v, corners, sizeof v);
+            } else {
+                const float *a0 = planes.a + at0 + l, *a1 = planes.a + at1 + l;
+                const float *b0 = planes.b + at0 + l, *b1 = planes.b + at1 + l;
+                const float corners[8] = {a0[0], b0[0], b1[0], a1[0], a0[1], b0[1], b1[1], a1[1]};
+                std::memcpy(v, corners, sizeof v);
+            }
 
             auto vertexOf = [&](int e) -> int {
                 const EdgeEnds& edge = ends[e];
                 const int* o = IsoTables::cornerOffset[edge.lo];
                 const int kk = k + o[1], ll = l + o[2];
                 const int kind = edge.axis == 0 ? 0 : (edge.axis == 1 ? (o[0] ? 4 : 1) : (o[0] ? 5 : 2));
-                int& edgeSlot = slot(kk, kind, ll);
-                if (edgeSlot >= 0)
-                    return edgeSlot;
+                const std::size_t edgeAt = slotIndex(kk, kind, ll);
+                if (ring[edgeAt] >= 0)
+                    return ring[edgeAt];
+                touched[kk & 1].push_back(int(edgeAt));
                 const int lo[3] = {i + o[0], kk, ll};
+                if (planes.held) // a corner whose side alone was known
+                    for (const int c : {edge.lo, edge.hi})
+                        if (!std::isfinite(v[c])) {
+                            const int* at = IsoTables::cornerOffset[c];
+                            v[c] = sampler.smoothedAt(sampler.voxel(0, i + at[0]), sampler.voxel(2, l + at[2]),
+                                                      sampler.voxel(1, k + at[1]), planes.held);
+                        }
                 float vert[6];
-                f.edgeVertex(lo, edge.axis, v[edge.lo], v[edge.hi], vert, vert + 3);
+                sampler.edgeVertex(lo, edge.axis, v[edge.lo], v[edge.hi], vert, planes.held);
                 out.samples += 6;
-                out.computed += 6;
 
                 // A vertex on a grid corner is the same vertex for every edge
                 // that meets there.
@@ -289,17 +902,18 @@ void polygoniseSlab(const IsoSurface::Field& f, int i, const float* a, const flo
                     corner[edge.axis] += 1;
                 else if (vert[edge.axis] != f.scaled(lo[edge.axis]))
                     onCorner = false;
-                int* cornerSlot = nullptr;
+                std::size_t cornerAt = 0;
                 if (onCorner) {
-                    cornerSlot = &slot(corner[1], corner[0] == i ? 3 : 6, corner[2]);
-                    if (*cornerSlot >= 0)
-                        return edgeSlot = *cornerSlot;
+                    cornerAt = slotIndex(corner[1], corner[0] == i ? 3 : 6, corner[2]);
+                    if (ring[cornerAt] >= 0)
+                        return ring[edgeAt] = ring[cornerAt];
+                    touched[corner[1] & 1].push_back(int(cornerAt));
                 }
 
                 const int id = int(out.side.size());
                 out.verts.insert(out.verts.end(), vert, vert + 6);
                 if (onCorner) {
-                    *cornerSlot = id;
+                    ring[cornerAt] = id;
                     out.side.push_back(corner[0] == i ? SIDE_LOWER : SIDE_UPPER);
                     out.key.push_back(faceKey(FACE_CORNER, corner[1], corner[2]));
                 } else if (edge.axis == 0) {
@@ -309,7 +923,7 @@ void polygoniseSlab(const IsoSurface::Field& f, int i, const float* a, const flo
                     out.side.push_back(o[0] ? SIDE_UPPER : SIDE_LOWER);
                     out.key.push_back(faceKey(edge.axis == 1 ? FACE_Y_EDGE : FACE_Z_EDGE, kk, ll));
                 }
-                return edgeSlot = id;
+                return ring[edgeAt] = id;
             };
 
             const int* tri = IsoTables::triTable[index];
@@ -323,6 +937,11 @@ void polygoniseSlab(const IsoSurface::Field& f, int i, const float* a, const flo
             }
         }
     }
+    for (std::vector<int>* half = touched; half != touched + 2; ++half) {
+        for (int s : *half)
+            ring[std::size_t(s)] = -1;
+        half->clear();
+    }
     out.samples += std::int64_t(8) * n * n;
     for (std::size_t v = 0; v < out.side.size(); ++v)
         if (out.side[v] == SIDE_UPPER)
@@ -335,6 +954,7 @@ void polygoniseSlab(const IsoSurface::Field& f, int i, const float* a, const flo
 void IsoSurface::sweep(int mode)
 {
     Field field(*this, mode);
+    Sampler sampler(*this, field);
     const int n = gridN;
     const std::size_t row = std::size_t(n) + 1;
     const std::size_t plane = row * row;
@@ -342,57 +962,114 @@ void IsoSurface::sweep(int mode)
     // Voxel rows and slices of the grid, shared by every block.
     std::vector<int> rows(row), slices(row);
     for (std::size_t j = 0; j < row; ++j) {
-        rows[j] = field.voxelAt(2, double(j));
-        slices[j] = field.voxelAt(1, double(j));
+        rows[j] = sampler.voxel(2, int(j));
+        slices[j] = sampler.voxel(1, int(j));
     }
 
     // Slabs go in blocks that read their planes' voxels row by row (a short
     // run of columns at a time) and share the planes between neighbours;
-    // a block's planes stay within a few MiB.
-    const int threads = Parallel::threadCount();
+    // a block's planes stay within a few MiB. The blocks depend on the grid
+    // alone, so a cancel at a step keeps the same slabs on any thread count.
     const std::size_t budget = std::size_t(8) << 20;
     int block = int(std::min<std::size_t>(16, std::max<std::size_t>(2, budget / (plane * sizeof(float))) - 1));
-    block = std::max(1, std::min(block, n / std::max(1, threads * 4)));
+    block = std::max(1, std::min(block, n / 32));
+    // With one channel and no smoothing every sample is a voxel's byte.
+    // Chunks of slabs then lay their bytes out x outermost first, slices in
+    // parallel, reading a few cache lines of each voxel row for all the
+    // chunk's columns; the slabs read their planes whole and the blocks can
+    // be small.
+    const bool bytes = sampler.bytesAreSamples() && n > 0;
+    if (bytes)
+        block = std::max(1, n / 128);
     const int blocks = n > 0 ? (n + block - 1) / block : 0;
+    const int chunkBlocks = bytes ? std::max(1, 64 / block) : std::max(blocks, 1);
+    std::unique_ptr<unsigned char[]> grid, gridStates;
+    std::vector<int> cols;
+    if (bytes) {
+        const std::size_t chunkPlanes = std::size_t(std::min(n, chunkBlocks * block)) + 1;
+        grid.reset(new unsigned char[chunkPlanes * plane]);
+        largePages(grid.get(), chunkPlanes * plane);
+        gridStates.reset(new unsigned char[chunkPlanes * row]);
+        cols.resize(row);
+        for (std::size_t j = 0; j < row; ++j)
+            cols[j] = sampler.voxel(0, int(j));
+    }
 
     std::vector<Slab> slabs(std::size_t(std::max(n, 0)));
     Parallel::PerWorker<Scratch> scratch;
     auto dialogue = Feedback::startProgress(QStringLiteral("Computing Isosurface..."), n);
     progress = dialogue.get();
 
-    const std::int64_t blocksRun = Parallel::steps(
-        blocks,
-        [&](std::int64_t k) {
-            progress->setValue(int(k * block));
-            return !progress->wasCanceled();
-        },
-        [&](std::int64_t k) {
-            Scratch& s = scratch.local();
-            const int i0 = int(k) * block;
-            const int i1 = std::min(n, i0 + block);
-            const int count = i1 - i0 + 1;
-            s.cols.resize(std::size_t(count));
-            for (int j = 0; j < count; ++j)
-                s.cols[std::size_t(j)] = field.voxelAt(0, double(i0 + j));
-            s.planes.resize(plane * std::size_t(count));
-            for (std::size_t kk = 0; kk < row; ++kk)
-                for (std::size_t l = 0; l < row; ++l)
-                    for (int j = 0; j < count; ++j)
-                        s.planes[std::size_t(j) * plane + kk * row + l] =
-                            field.voxelValue(s.cols[std::size_t(j)], rows[l], slices[kk]);
-            for (int i = i0; i < i1; ++i) {
-                Slab& out = slabs[std::size_t(i)];
-                const std::size_t j = std::size_t(i - i0);
-                polygoniseSlab(field, i, s.planes.data() + j * plane, s.planes.data() + (j + 1) * plane, s.ring,
-                               out);
-                out.computed += std::int64_t(i == i0 ? 2 : 1) * std::int64_t(plane);
-            }
-        },
-        [](std::int64_t) {});
+    std::int64_t blocksRun = 0;
+    for (int first = 0; first < blocks; first += chunkBlocks) {
+        const int last = std::min(blocks, first + chunkBlocks);
+        const int c0 = first * block; // the chunk's first slab and plane
+        if (grid) {
+            const std::size_t planes = std::size_t(std::min(n, last * block) - c0) + 1;
+            Parallel::forEach(0, std::int64_t(row), [&](std::int64_t kk) {
+                sampler.transposeSlice(int(kk), cols.data() + c0, planes, rows.data(), slices.data(), row, grid.get(),
+                                       gridStates.get());
+            });
+            sampler.useGrid(grid.get(), c0, int(planes));
+        }
+        const std::int64_t ran = ParallelProgress::steps(
+            *progress, last - first, [&](std::int64_t k) { return int((first + k) * block); },
+            [&](std::int64_t k) {
+                Scratch& s = scratch.local();
+                const int i0 = int(first + k) * block;
+                const int i1 = std::min(n, i0 + block);
+                const int count = i1 - i0 + 1;
+                if (grid) {
+                    for (int i = i0; i < i1; ++i) {
+                        SlabPlanes planes;
+                        planes.byteA = grid.get() + std::size_t(i - c0) * plane;
+                        planes.byteB = planes.byteA + plane;
+                        planes.byteValue = sampler.byteValue();
+                        planes.byteBelow = sampler.byteBelow();
+                        planes.stateA = gridStates.get() + std::size_t(i - c0) * row;
+                        planes.stateB = planes.stateA + row;
+                        polygoniseSlab(sampler, i, planes, s, slabs[std::size_t(i)]);
+                    }
+                    return;
+                }
+                s.cols.resize(std::size_t(count));
+                for (int j = 0; j < count; ++j)
+                    s.cols[std::size_t(j)] = sampler.voxel(0, i0 + j);
+                s.planes.resize(plane * std::size_t(count));
+                s.states.resize(row * std::size_t(count));
+                SmoothedPlanes held;
+                held.planes = s.planes.data();
+                held.first = i0;
+                held.count = count;
+                sampler.fill(s.cols.data(), count, rows.data(), slices.data(), row, s.planes.data(), s.states.data(),
+                             s.bounds, held.computed);
+                for (int i = i0; i < i1; ++i) {
+                    Slab& out = slabs[std::size_t(i)];
+                    const std::size_t j = std::size_t(i - i0);
+                    SlabPlanes planes;
+                    planes.a = s.planes.data() + j * plane;
+                    planes.b = planes.a + plane;
+                    planes.stateA = s.states.data() + j * row;
+                    planes.stateB = planes.stateA + row;
+                    if (field.mode != 0)
+                        planes.held = &held;
+                    polygoniseSlab(sampler, i, planes, s, out);
+                    out.computed += held.computed;
+                    held.computed = 0;
+                }
+            },
+            [](std::int64_t) {});
+        blocksRun += ran;
+        if (ran < last - first)
+            break;
+    }
     const int done = int(std::min<std::int64_t>(n, blocksRun * block));
     progress->setValue(n);
     dialogue.reset();
     progress = nullptr;
+    sampler.useGrid(nullptr, 0, 0);
+    grid.reset();
+    gridStates.reset();
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too.
@@ -430,6 +1107,33 @@ void IsoSurface::sweep(int mode)
         cacheHits = 0;
     const std::size_t vertexCount = vertexBase[std::size_t(done)];
     const std::size_t faceCount = faceBase[std::size_t(done)];
+    // A fresh mesh is tens of MiB: fault its pages in on every core (in
+    // large pages where the kernel allows) before the resizes touch them
+    // on one thread each.
+    std::vector<std::pair<char*, std::size_t>> fresh;
+    auto grow = [&](auto& v, std::size_t size) {
+        if (size <= v.capacity())
+            return;
+        const std::size_t used = v.size();
+        v.reserve(size);
+        const std::uintptr_t pageSize = 4096;
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(v.data() + used) + pageSize - 1) & ~(pageSize - 1);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(v.data() + size) & ~(pageSize - 1);
+        if (to <= from)
+            return;
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        const std::uintptr_t chunk = std::uintptr_t(2) << 20;
+        for (std::uintptr_t b = from; b < to; b += chunk)
+            fresh.emplace_back(reinterpret_cast<char*>(b), std::size_t(std::min(chunk, to - b)));
+    };
+    grow(mesh->vertices, vertexCount);
+    grow(mesh->normals, vertexCount);
+    grow(mesh->colours, vertexCount);
+    grow(mesh->faces, faceCount);
+    Parallel::forEach(0, std::int64_t(fresh.size()), [&](std::int64_t c) {
+        // Only a hint: a kernel without it leaves the faults to the resizes.
+        madvise(fresh[std::size_t(c)].first, fresh[std::size_t(c)].second, MADV_POPULATE_WRITE);
+    });
     Parallel::forEach(0, 4, [&](std::int64_t which) {
         switch (which) {
         case 0: mesh->vertices.resize(vertexCount); break;

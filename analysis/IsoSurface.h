@@ -15,8 +15,14 @@
 // parallel; each welds its vertices by integer edge ids and the slabs are
 // numbered afterwards in sweep order, so the mesh (vertices, faces and their
 // order) is exactly that of a serial sweep that welds equal positions into
-// the vertex of their first occurrence. Memory: the mesh, about half of it
-// again while the slabs are merged, and a few grid planes per thread.
+// the vertex of their first occurrence. The slabs go in blocks fixed by
+// the grid alone, so a cancel at a step keeps the same slabs on any number
+// of threads. A smoothed run computes a sample's Gaussian sum only where the
+// voxels under its kernel leave its side of the iso value open, or where a
+// cut edge or a normal needs its value. Memory: the mesh, about half of it
+// again while the slabs are merged, and either a few grid planes per thread
+// or, with one channel and no smoothing, the voxel bytes of a chunk of about
+// 64 slabs laid out slab by slab.
 #include "GaussianKernel.h"
 #include "Mesh.h"
 #include "Vector.h"

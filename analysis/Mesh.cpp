@@ -1,5 +1,6 @@
 #include "Mesh.h"
 
+#include "InputFile.h"
 #include "NumberText.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -186,14 +188,20 @@ void Mesh::set_data(const std::vector<Vector>& positions, const std::vector<Face
 
 bool Mesh::load_obj(const char* path)
 {
-    std::ifstream in;
-    if (!QFileInfo(QFile::decodeName(path)).isDir())
-        in.open(path, std::ios::in);
-    if (!in.is_open()) {
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(QFile::decodeName(path), InputFile::kSurfaceLimit, bytes, &cause)) {
         std::fprintf(stderr, "ERROR: Opening File: %s\n", path);
+        std::printf("%s: %s\n", path, cause.toLocal8Bit().constData());
         return false;
     }
+    return load_obj(bytes, path);
+}
+
+bool Mesh::load_obj(const QByteArray& text, const char* path)
+{
     std::printf("Opening: %s\n", path);
+    std::istringstream in(text.toStdString());
 
     std::vector<Vector> positions;
     // 64-bit and 1-based as read; checked against the vertex count at the end,

@@ -18,6 +18,8 @@
 #include "Triangle.h"
 #include "Vector.h"
 
+#include <QByteArray>
+
 #include <array>
 #include <initializer_list>
 #include <vector>
@@ -58,6 +60,8 @@ public:
     // of each "f" line. Faces naming a vertex outside the file are dropped
     // with a warning. False (mesh unchanged) when the file cannot be read.
     bool load_obj(const char* path);
+    // The same from the file's text, already read (path names it in messages).
+    bool load_obj(const QByteArray& text, const char* path);
 
     void process(std::initializer_list<int> flags);
     void centre();

@@ -1,14 +1,19 @@
 #include "MeshListObject.h"
 
+#include "Feedback.h"
+#include "InputFile.h"
 #include "NumberText.h"
+#include "SafeFile.h"
 #include "Tokenizer.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 
@@ -259,16 +264,32 @@ int MeshListObject::save(const QString& dirIn)
     QString dir = dirIn;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    int failures = 0;
+    QStringList failed; // "file: cause" of each surface not written
     for (std::size_t e = 0; e < names.size(); ++e) {
-        const QByteArray path = QFile::encodeName(dir + fileBaseName(names[e]) + QStringLiteral(".obj"));
-        std::FILE* f = std::fopen(path.constData(), "w");
-        std::printf("%s\n", path.constData());
-        if (!f) {
+        const QString name = dir + fileBaseName(names[e]) + QStringLiteral(".obj");
+        std::printf("%s\n", QFile::encodeName(name).constData());
+        SafeFile file(name);
+        auto fail = [&] {
             std::printf("ERROR!!!\n");
-            ++failures;
+            failed << file.failureDetails();
+        };
+        if (!file.open()) {
+            fail();
             continue;
         }
+        std::string line;
+        auto put = [&](const std::string& text) { file.write(text.data(), qint64(text.size())); };
+        auto triple = [&](const char* key, float x, float y, float z) {
+            line.assign(key);
+            line += ' ';
+            line += formatReal(x);
+            line += ' ';
+            line += formatReal(y);
+            line += ' ';
+            line += formatReal(z);
+            line += '\n';
+            put(line);
+        };
 
         const Mesh& mesh = meshes[e];
         // Counts beyond the lists would write lines that do not exist.
@@ -277,15 +298,14 @@ int MeshListObject::save(const QString& dirIn)
         const int m = std::max(0, std::min(mesh.numfaces, size(mesh.faces.size())));
         const Vector& col = colours[e];
 
-        std::fprintf(f, "Name \"%s\"\n", names[e].toLatin1().constData());
-        std::fprintf(f, "Colours %s %s %s\n", formatReal(col.x).c_str(), formatReal(col.y).c_str(),
-                     formatReal(col.z).c_str());
-        std::fprintf(f, "ISOQuality %d\n", quality[e]);
-        std::fprintf(f, "ISOValue %d\n", values[e]);
-        std::fprintf(f, "SMOOTHSigma %s\n", formatReal(smoothSigma[e]).c_str());
-        std::fprintf(f, "SMOOTHSize %s\n", formatReal(smoothSize[e]).c_str());
-        std::fprintf(f, "NumbV %d\n", n);
-        std::fprintf(f, "NumbF %d\n", m);
+        put("Name \"" + std::string(names[e].toLatin1().constData()) + "\"\n");
+        triple("Colours", col.x, col.y, col.z);
+        put("ISOQuality " + std::to_string(quality[e]) + "\n");
+        put("ISOValue " + std::to_string(values[e]) + "\n");
+        put("SMOOTHSigma " + formatReal(smoothSigma[e]) + "\n");
+        put("SMOOTHSize " + formatReal(smoothSize[e]) + "\n");
+        put("NumbV " + std::to_string(n) + "\n");
+        put("NumbF " + std::to_string(m) + "\n");
 
         const long long totalSteps = 2LL * n + m;
         std::unique_ptr<Progress> dialog =
@@ -297,50 +317,55 @@ int MeshListObject::save(const QString& dirIn)
         };
 
         bool go = true;
-        for (int j = 0; j < n && (go = step(j)); ++j) {
-            const Vector& v = mesh.vertices[j];
-            std::fprintf(f, "v %s %s %s\n", formatReal(v.x).c_str(), formatReal(v.y).c_str(), formatReal(v.z).c_str());
+        for (int j = 0; j < n && (go = step(j)) && !file.failed(); ++j)
+            triple("v", mesh.vertices[j].x, mesh.vertices[j].y, mesh.vertices[j].z);
+        if (go && n > 0) {
+            triple("vc", col.x, col.y, col.z);
+            for (int j = 1; j < n && !file.failed(); ++j)
+                put(line);
         }
-        const std::string vc =
-            "vc " + formatReal(col.x) + " " + formatReal(col.y) + " " + formatReal(col.z) + "\n";
-        for (int j = 0; j < n; ++j)
-            std::fputs(vc.c_str(), f);
-        for (int j = 0; go && j < n && (go = step(n + (long long)j)); ++j) {
-            const Vector& v = mesh.normals[j];
-            std::fprintf(f, "vn %s %s %s\n", formatReal(v.x).c_str(), formatReal(v.y).c_str(), formatReal(v.z).c_str());
-        }
-        for (int j = 0; go && j < m && (go = step(2LL * n + j)); ++j) {
+        for (int j = 0; go && j < n && (go = step(n + (long long)j)) && !file.failed(); ++j)
+            triple("vn", mesh.normals[j].x, mesh.normals[j].y, mesh.normals[j].z);
+        for (int j = 0; go && j < m && (go = step(2LL * n + j)) && !file.failed(); ++j) {
             const Triangle& t = mesh.faces[j];
-            std::fprintf(f, "f %lld %lld %lld\n", t.index0 + 1LL, t.index1 + 1LL, t.index2 + 1LL);
+            put("f " + std::to_string(t.index0 + 1LL) + " " + std::to_string(t.index1 + 1LL) + " " +
+                std::to_string(t.index2 + 1LL) + "\n");
         }
 
-        const bool writeFailed = std::ferror(f) != 0;
-        const bool closeFailed = std::fclose(f) != 0;
+        // A cancel keeps the old file; so does a failure, which is reported.
+        const bool written = go && file.commit();
         progress->setValue(clampToInt(totalSteps));
         progress = nullptr;
         dialog.reset();
-        if (writeFailed || closeFailed) {
-            std::printf("ERROR!!!\n");
-            ++failures;
-        }
+        if (go && !written)
+            fail();
     }
-    return failures;
+    if (!failed.isEmpty())
+        Feedback::showWarning(QStringLiteral("ERROR"),
+                              failed.size() == 1 ? QStringLiteral("Could not save a surface.")
+                                                 : QStringLiteral("Could not save %1 surfaces.").arg(failed.size()),
+                              failed.join(QLatin1Char('\n')));
+    return int(failed.size());
 }
 
 bool MeshListObject::load(const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    const QFileInfo info(fileName);
-    std::ifstream in;
-    if (!info.isDir())
-        in.open(path.constData(), std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(fileName, InputFile::kSurfaceLimit, bytes, &cause)) {
         std::printf("ERROR!!!\n");
+        std::printf("%s: %s\n", path.constData(), cause.toLocal8Bit().constData());
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not read the surface file."),
+                              QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + cause);
         return false;
     }
-    const long long maxCount = std::max<long long>(info.size(), 0) / ShortestStatement;
+    std::istringstream in(bytes.toStdString());
+    const long long maxCount = (long long)bytes.size() / ShortestStatement;
     auto reject = [&](const char* what) {
         std::printf("ERROR: %s in %s\n", what, path.constData());
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Not a surface file; nothing was added."),
+                              QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + QString::fromLatin1(what));
         return false;
     };
 
@@ -467,7 +492,6 @@ bool MeshListObject::load(const QString& fileName)
     }
     if (in.bad())
         return reject("read error");
-    in.close();
 
     if (ownDialect) {
         if (surplus)
@@ -494,8 +518,8 @@ bool MeshListObject::load(const QString& fileName)
         std::printf("Settting up MeshListObject from external OBJ\n");
         rec = Record();
         rec.name = fileName;
-        if (!rec.mesh.load_obj(path.constData()))
-            return false;
+        if (!rec.mesh.load_obj(bytes, path.constData()))
+            return reject("not a readable OBJ file");
         rec.mesh.process({MESH_VERTEX_NORMALS, MESH_CENTRE});
     }
 

@@ -52,8 +52,10 @@ public:
 
     // Writes every entry to dir + name + ".obj" (dir gets a trailing '/'
     // when it has none). A name holding a path contributes only its last
-    // component, without an ".obj" ending. Returns the number of surfaces that
-    // could not be written; the others are written all the same.
+    // component, without an ".obj" ending. Each file is replaced only once
+    // written whole; a cancel keeps that entry's old file and the next entry
+    // follows. Returns the number of surfaces that could not be written (one
+    // "ERROR" box names them all); the others are written all the same.
     int save(const QString& dir);
     // Reads one file, own dialect or plain OBJ, and appends one entry only
     // when the whole file was read; false (list unchanged) otherwise. A name

@@ -26,6 +26,16 @@ bool hasStrength(int type)
     return type == FILTER_GAUSSIAN || type == FILTER_UNSHARP;
 }
 
+// The parameter dialogue's title: the filter as its button names it.
+QString parameterTitle(int type)
+{
+    const char* name = type == FILTER_GAUSSIAN ? "Gaussian Smooth"
+                       : type == FILTER_MEDIAN ? "Median Filter"
+                       : type == FILTER_UNSHARP ? "Unsharp Mask"
+                                                : "Mean Filter";
+    return QString::fromLatin1(name) + QStringLiteral(" Parameters");
+}
+
 // Qt's validators follow the user's locale, under which "0,5" would pass a
 // decimal-comma check and then read as 0: the fields take the notation the
 // conversion reads, and no group separators.
@@ -120,6 +130,7 @@ void QtFilterWidget::openFilterDialogue(int type, const QString& width)
     filterType = type;
 
     auto* d = new QDialog(this);
+    d->setWindowTitle(parameterTitle(type));
     d->setModal(false);
     // Escape and the window frame close it too; without this every such
     // dialogue would stay hidden on the page for the rest of the run.

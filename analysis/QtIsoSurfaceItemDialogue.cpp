@@ -32,6 +32,7 @@ QtIsoSurfaceItemDialogue::QtIsoSurfaceItemDialogue(QWidget* parent, const QStrin
                                                    bool clipOn)
     : QDialog(parent)
 {
+    setWindowTitle(QStringLiteral("Iso-Surface Properties"));
     auto* outer = new QtButtonGroupBox(1, Qt::Horizontal, QString(), this);
     auto* topmost = new QVBoxLayout(this);
     topmost->setObjectName(QStringLiteral("topmost_blayout"));

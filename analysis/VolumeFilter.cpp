@@ -3,6 +3,7 @@
 #include "Feedback.h"
 #include "PCA.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 #include "VolumeData.h"
 
 #include <algorithm>
@@ -214,12 +215,8 @@ int VolumeFilter::slices(const char* label, int total, int first, int last, PerS
 {
     std::unique_ptr<Progress> owned = Feedback::startProgress(QString::fromLatin1(label), total);
     progress = owned.get();
-    const std::int64_t ran = Parallel::steps(
-        std::max(0, last - first),
-        [&](std::int64_t k) {
-            progress->setValue(first + int(k));
-            return !progress->wasCanceled();
-        },
+    const std::int64_t ran = ParallelProgress::steps(
+        *progress, std::max(0, last - first), [&](std::int64_t k) { return first + int(k); },
         [&](std::int64_t k) { perSlice(first + int(k)); }, [&](std::int64_t k) { done(first + int(k)); });
     progress->setValue(total);
     progress = nullptr;

@@ -1,8 +1,10 @@
 #include "MovieFrameWriter.h"
 
+#include "SafeFile.h"
+
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QDir>
 
 #include <memory>
 
@@ -21,18 +23,14 @@ QByteArray MovieFrameWriter::encode(const QImage& image)
     return bytes;
 }
 
-bool MovieFrameWriter::writeFile(const QString& file, const QByteArray& bytes)
+bool MovieFrameWriter::writeFile(const QString& file, const QByteArray& bytes, QString* error)
 {
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QDir::toNativeSeparators(file) + QStringLiteral(": the frame could not be encoded");
         return false;
     }
-    return out.commit();
+    return SafeFile::writeWhole(file, bytes, error);
 }
 
 bool MovieFrameWriter::write(QImage image, const QString& file)
@@ -52,7 +50,7 @@ bool MovieFrameWriter::write(QImage image, const QString& file)
             frame->image = QImage();
         },
         [this, frame, file] {
-            if (writeFile(file, frame->png))
+            if (writeFile(file, frame->png, &failure))
                 return true;
             firstFailure = file;
             return false;

@@ -32,10 +32,14 @@ public:
     // The PNG bytes of an image as written (default quality, no alpha for an
     // RGB32 frame); empty when the encoder failed.
     static QByteArray encode(const QImage& image);
-    // Writes bytes to file through a temporary file; false on any failure.
-    static bool writeFile(const QString& file, const QByteArray& bytes);
+    // Writes bytes to file through a temporary file; false on any failure,
+    // with "file: cause" in error.
+    static bool writeFile(const QString& file, const QByteArray& bytes, QString* error = nullptr);
+    // "file: cause" of the first frame not written, once finish() returned it.
+    const QString& failureDetails() const { return failure; }
 
 private:
     Parallel::OrderedQueue queue;
     QString firstFailure; // written by the commits, which never overlap
+    QString failure;
 };

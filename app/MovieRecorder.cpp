@@ -103,7 +103,7 @@ public:
     PlaneWidgetInCube& clipPlanes() override { return planes; }
     void viewTransform(float m[16]) override { real.viewTransform(m); }
     bool confirmOverwrite(const QString&, const QStringList&) override { return true; }
-    void warning(const QString&, const QString&) override {}
+    void warning(const QString&, const QString&, const QString&) override {}
 
     QStringList files;
 
@@ -130,7 +130,8 @@ void run(MovieHost& host, const MovieOptions& o, const Body& body)
         if (o.dir.isEmpty() || !info.isDir() || !info.isWritable()) {
             host.warning(QStringLiteral("Warning..."),
                          QStringLiteral("The output directory \"%1\" does not exist or cannot be written to.\n")
-                             .arg(o.dir));
+                             .arg(o.dir),
+                         QString());
             return;
         }
         DryRunHost dry(host);
@@ -150,7 +151,8 @@ void run(MovieHost& host, const MovieOptions& o, const Body& body)
     if (!failed.isEmpty())
         host.warning(QStringLiteral("Warning..."),
                      QStringLiteral("The movie frame \"%1\" could not be saved; the movie was stopped.\n")
-                         .arg(QDir::toNativeSeparators(failed)));
+                         .arg(QDir::toNativeSeparators(failed)),
+                     host.saveFailure());
 }
 
 void channelContrasts(MovieHost& host, int saved[3])
@@ -454,7 +456,8 @@ void clip(MovieHost& host, const MovieOptions& o, int x, int y, int z, float ang
         Vector point(0.0f, 0.0f, 0.0f, 0.0f);
         planes.begin_drag(point, 3);
 
-        int made = 0;
+        // The sweep's progress goes on from where the turn left it.
+        int made = clipafterrot == 1 && ang >= 0.0f ? int(ang) : 0;
         float r = 0.0f;
         auto sweepFrame = [&](int q) {
             if (clipafterrot == 0)

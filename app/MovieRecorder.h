@@ -53,6 +53,8 @@ public:
     // Waits for the frames still being saved: the first file that failed,
     // or empty text.
     virtual QString finishFrames() = 0;
+    // Why the last frame or section image was not saved ("file: cause").
+    virtual QString saveFailure() { return QString(); }
 
     // Alpha-curve brightness and contrast of a transfer mode.
     virtual int brightness(int mode) = 0;
@@ -76,8 +78,8 @@ public:
 
     // Asks whether files that exist already may be overwritten.
     virtual bool confirmOverwrite(const QString& dir, const QStringList& existing) = 0;
-    // A modal warning box.
-    virtual void warning(const QString& title, const QString& text) = 0;
+    // A modal warning box; informative text below the text when not empty.
+    virtual void warning(const QString& title, const QString& text, const QString& informative) = 0;
 };
 
 // What every movie slot receives from the movie editor.

@@ -1,6 +1,7 @@
 #include "QtGLObjectWindow.h"
 
 #include "Feedback.h"
+#include "SafeFile.h"
 #include "QtGLWidget.h"
 #include "QtSliceFrame.h"
 #include "ViewLogic.h"
@@ -303,23 +304,24 @@ void QtGLObjectWindow::saveimageEvent(QString fn, int mode)
     if (v.width == 1 || v.height == 1 || v.depth == 1)
         return;
     fn = ViewLogic::snapshotFileName(fn);
+    QImage image;
     switch (mode) {
-    case SAVE_RENDERING: {
-        QPixmap frame = QPixmap::fromImage(glWidget->grabRendering());
-        if (!frame.isNull())
-            frame.save(fn, "PNG");
+    case SAVE_RENDERING:
+        image = glWidget->grabRendering();
         break;
-    }
     case SAVE_XY:
     case SAVE_XZ:
-    case SAVE_YZ: {
-        const QPixmap& p = mode == SAVE_XY ? xyPixmap : (mode == SAVE_XZ ? xzPixmap : yzPixmap);
-        if (!p.isNull())
-            p.save(fn, "PNG");
+    case SAVE_YZ:
+        image = (mode == SAVE_XY ? xyPixmap : (mode == SAVE_XZ ? xzPixmap : yzPixmap)).toImage();
         break;
-    }
     default:
-        break;
+        return;
+    }
+    QString failure;
+    if (!SafeFile::saveImage(image, fn, "PNG", &failure)) {
+        std::printf("Could not save %s\n", failure.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save the image."), failure);
     }
 }
 
@@ -336,9 +338,10 @@ void QtGLObjectWindow::save_sectionimage_slot(QString fn, int axis, int index)
         makeXYPixmapEvent(index);
         frame = xyFrame;
     }
-    bool saved = false;
-    if (frame && frame->framePixmap && !frame->framePixmap->isNull())
-        saved = frame->framePixmap->save(fn, "PNG");
-    // The section movie stops at the first image that was not saved.
+    QString failure;
+    const bool saved = frame && frame->framePixmap &&
+                       SafeFile::saveImage(frame->framePixmap->toImage(), fn, "PNG", &failure);
+    // The section movie stops at the first image that was not saved and says why.
     glWidget->sectionImageSaved = saved ? 1 : 0;
+    glWidget->sectionImageFailure = failure;
 }

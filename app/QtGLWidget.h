@@ -104,6 +104,7 @@ public:
     // Set by the slice views' save_sectionimage_slot: 1 when the section
     // image was saved, 0 when not; -1 before (nothing answered).
     int sectionImageSaved = -1;
+    QString sectionImageFailure; // "file: cause" when not saved
 
 signals:
     void measure_point_signal(Vector);
@@ -312,7 +313,8 @@ private:
     // Runs the extractor into mesh (the driver the smoothing level picks)
     // and scales the result to the volume's proportions.
     void extractSurface(Mesh& mesh, int quality, int value, int smooth, bool* channels);
-    // After a filter: texture reload, slice views, redraw.
+    // After an edit of the voxels (filters, collapse, crop by a surface,
+    // labelling): texture reload, slice views, redraw.
     void afterVoxelEdit();
 
     RendererForwarder forwarder;

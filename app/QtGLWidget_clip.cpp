@@ -7,7 +7,6 @@
 // Picking on the planes is in QtGLWidget_measure.cpp.
 #include "QtGLWidget.h"
 
-#include "Feedback.h"
 #include "PlaneMotion.h"
 
 #include <cmath>
@@ -192,13 +191,8 @@ void QtGLWidget::cutplane_load_slot(QString fn)
     // leaves the user's planes where they are.
     PlaneWidgetInCube staged = planes;
     staged.reset_all();
-    if (!staged.load_planes(fn)) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not load the clipping planes from \"%1\"; the planes are "
-                                             "unchanged.")
-                                  .arg(fn));
-        return;
-    }
+    if (!staged.load_planes(fn))
+        return; // the reader has shown why
     planes.reset_all();
     redraw_event();
     planes.planes = staged.planes;

@@ -22,9 +22,7 @@ void QtGLWidget::tfunc_collapse_slot()
     volumeData.greyscale = 1;
     volumeData.hasR = volumeData.hasG = volumeData.hasB = 0;
     emit single_channel_signal();
-    runGL([this] { calls().loadTextures(); });
-    emit frames_redraw_signal();
-    redraw_event();
+    afterVoxelEdit();
 }
 
 void QtGLWidget::tfunc_remap16bit_slot(int min_l, int max_l, const std::vector<Vector>&, int min_o, int max_o,

@@ -128,13 +128,10 @@ void QtGLWidget::label_event()
     }
 
     std::printf("Loading Texture...\n");
-    std::fflush(stdout);
-    runGL([this] { calls().loadTextures(); });
+    afterVoxelEdit();
     if (!analyzer.writeReport(QStringLiteral("Cells.txt"))) {
         std::printf("ERROR: %s [label_event(), QtGLWidget_filters.cpp]\n", qPrintable(analyzer.error));
         std::fflush(stdout);
-        Feedback::showWarning(QStringLiteral("ERROR"), analyzer.error);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not write the cell report."), analyzer.error);
     }
-    emit frames_redraw_signal();
-    redraw_event();
 }

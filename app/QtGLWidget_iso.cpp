@@ -149,7 +149,11 @@ void QtGLWidget::isosurface_save_slot()
     if (dir.isEmpty())
         return;
     dir += QLatin1Char('/');
-    renderer.meshList.save(dir);
+    const int failures = renderer.meshList.save(dir); // each failure was shown
+    if (failures > 0) {
+        std::printf("%d surface(s) not saved [isosurface_save_slot(), QtGLWidget_iso.cpp]\n", failures);
+        std::fflush(stdout);
+    }
 }
 
 void QtGLWidget::isosurface_crop_slot(int selected)
@@ -178,7 +182,5 @@ void QtGLWidget::isosurface_crop_slot(int selected)
                           });
         progress->setValue(volumeData.depth);
     }
-    runGL([this] { calls().loadTextures(); });
-    emit frames_redraw_signal();
-    redraw_event();
+    afterVoxelEdit();
 }

@@ -44,7 +44,12 @@ public:
         QCoreApplication::processEvents();
         return progress->wasCanceled();
     }
-    void closeProgress() override { progress.reset(); }
+    void closeProgress() override
+    {
+        progress.reset();
+        // Every movie ends here: a drag after it turns on from the last frame.
+        view.renderer.takeRotationFromTransform();
+    }
 
     void rotate(float ax, float ay, float az) override { view.renderer.setRotationKeepScale(ax, ay, az); }
     void setRotation(float ax, float ay, float az) override { view.renderer.setRotation(ax, ay, az); }
@@ -105,6 +110,7 @@ public:
     bool saveSection(const QString& file, int axis, int index) override
     {
         view.sectionImageSaved = -1;
+        view.sectionImageFailure.clear();
         emit view.save_sectionimage_signal(file, axis, index);
         return view.sectionImageSaved == 1;
     }
@@ -127,7 +133,14 @@ public:
         ModalDialogue::run(&box);
         return box.clickedButton() == overwrite;
     }
-    void warning(const QString& title, const QString& text) override { Feedback::showWarning(title, text); }
+    void warning(const QString& title, const QString& text, const QString& informative) override
+    {
+        Feedback::showWarning(title, text, informative);
+    }
+    QString saveFailure() override
+    {
+        return view.sectionImageFailure.isEmpty() ? writer.failureDetails() : view.sectionImageFailure;
+    }
 
 private:
     QtGLWidget& view;

@@ -5,6 +5,7 @@
 #include "GL_Console.h"
 #include "ColourDialogue.h"
 #include "FileDialogue.h"
+#include "InputFile.h"
 #include "QtCLippingWidget.h"
 #include "QtChannelEditorDialogue.h"
 #include "QtClippingEditorDialogue.h"
@@ -43,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSlider>
 #include <QThread>
@@ -246,7 +248,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
         toggleMenu->addAction(*t.member);
     }
 
-    // Rows 8-15. Info, filter, label and vertex finder go on no tool bar.
+    // Rows 8-15. Info joins the display toggles; filter, label and vertex
+    // finder get the "Analysis" bar below.
     infoButton = makeButton("icons/info.png", "Info Display Toggle", true);
     connect(infoButton, &QToolButton::clicked, this, &QtMainWindow::minibutton_info_event);
     QToolButton* stereoButton = makeButton("icons/3D.png", "Stereo Display Options", false);
@@ -269,7 +272,7 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
 
     QToolBar* buttonsBar = makeToolBar(this, "Buttons Menu", 24, Qt::Vertical);
     buttonsBar->addSeparator();
-    for (QToolButton* b : {intensityButton, redButton, greenButton, blueButton, surfacesButton})
+    for (QToolButton* b : {intensityButton, redButton, greenButton, blueButton, surfacesButton, infoButton})
         buttonsBar->addWidget(b);
     buttonsBar->addSeparator();
     for (QToolButton* b : {mipButton, backgroundButton, stereoButton})
@@ -321,9 +324,40 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
         settingsBar->addWidget(b);
     }
     settingsBar->addSeparator();
+
+    // Two of the three share an icon and the third shares the toggle menu's:
+    // their texts tell them apart.
+    analysisBar = makeToolBar(this, "Analysis", 48, Qt::Horizontal);
+    analysisBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    analysisBar->addSeparator();
+    for (QToolButton* b : {filterButton, labelButton, vertFinderButton}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        analysisBar->addWidget(b);
+    }
+    analysisBar->addSeparator();
+    auto* windowsMenu = new QMenu(QStringLiteral("Windows"), this);
+    channelEditorAction =
+        makeAction(this, "Channel Editor", nullptr, "icons/Lights.png", false, "Show the channel editor.");
+    connect(channelEditorAction, &QAction::triggered, this, &QtMainWindow::openChannelEditor_event);
+    imageServerAction = makeAction(this, "Image Server", nullptr, nullptr, false, "Show the image-server client.");
+    connect(imageServerAction, &QAction::triggered, this, &QtMainWindow::openOME_event);
+    windowsMenu->addAction(channelEditorAction);
+    windowsMenu->addAction(imageServerAction);
+    windowsButton = new QToolButton();
+    windowsButton->setText(QStringLiteral("Windows"));
+    windowsButton->setToolTip(QStringLiteral("Windows"));
+    windowsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    windowsButton->setMenu(windowsMenu);
+    windowsButton->setPopupMode(QToolButton::InstantPopup);
+    analysisBar->addWidget(windowsButton);
+    analysisBar->addSeparator();
+
     addToolBar(Qt::TopToolBarArea, fileBar);
     addToolBar(Qt::TopToolBarArea, toolsBar);
     addToolBar(Qt::TopToolBarArea, settingsBar);
+    // Last in the row: a row too narrow for all squeezes its last bar into
+    // an extension menu, and that must not be one of the editors' bars.
+    addToolBar(Qt::TopToolBarArea, analysisBar);
 
     // The editors, each hidden until its button shows it. The ones of later
     // features (surfaces, clipping, movie, measuring, filter, the image-server
@@ -339,6 +373,8 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
     filterEditor = new QtFilterEditorDialogue(this, "QtFilterEditor", false);
     channelEditor = new QtChannelEditorDialogue(this, "QtChannelEditor", false);
     networkClient = new QtNetworkClient();
+    // Without a title of its own the window would bear the program's name.
+    networkClient->setWindowTitle(QStringLiteral("Image Server"));
     networkClient->deferWhile = &QtMainWindow::busy;
     transferEditor16 = new QtTransferFuncDialogue(this, "QtTransferFuncDialogue", false);
 
@@ -347,7 +383,10 @@ QtMainWindow::QtMainWindow() : QMainWindow(nullptr)
 
     infoDialog = new QDialog(this);
     infoDialog->setObjectName(QStringLiteral("Info"));
+    infoDialog->setWindowTitle(QStringLiteral("Info"));
     infoDialog->setModal(false);
+    // Closed by its frame or Escape, the dialogue must not leave its toggle on.
+    connect(infoDialog, &QDialog::finished, infoButton, [this] { infoButton->setChecked(false); });
     fileNameLabel = new QLabel(QStringLiteral("Filename: "), infoDialog);
     positionLabel = new QLabel(QStringLiteral("Position: x=0 y=0 z=0 \t Colour: r=0 g=0 b=0"), infoDialog);
     resolutionLabel = new QLabel(QStringLiteral("Resolution: "), infoDialog);
@@ -368,8 +407,6 @@ QtMainWindow::~QtMainWindow()
 {
     // The view's renderer outlives nothing of ours, but keep it from reaching a dead sink.
     view()->renderer.transferEditor = nullptr;
-    for (QToolButton* b : {infoButton, filterButton, labelButton, vertFinderButton})
-        delete b;
     delete networkClient;
 }
 
@@ -378,13 +415,32 @@ QtGLWidget* QtMainWindow::view() const
     return objectWindow->glWidget;
 }
 
+namespace {
+
+// A connection's end as the log names it: the class, and the object's name
+// when it has one (the three slice views share their class).
+QString endName(const QObject* o)
+{
+    const QString cls = QString::fromLatin1(o->metaObject()->className());
+    return o->objectName().isEmpty() ? cls : cls + QLatin1Char('(') + o->objectName() + QLatin1Char(')');
+}
+
+} // namespace
+
 template <class S, class Sig, class R, class Slot>
-void QtMainWindow::wire(S* sender, Sig signal, R* receiver, Slot slot, const char* text)
+void QtMainWindow::wire(S* sender, Sig signal, R* receiver, Slot slot, const char* slotText)
 {
     if (!connect(sender, signal, receiver, slot))
         ++invalidConnections;
-    connectionLog << QString::fromLatin1(text);
+    QString slotName = QString::fromLatin1(slotText);
+    slotName = slotName.mid(slotName.lastIndexOf(QLatin1Char(':')) + 1);
+    connectionLog << endName(sender) + QLatin1Char('.') + QString::fromLatin1(QMetaMethod::fromSignal(signal).name()) +
+                         QStringLiteral(" -> ") + endName(receiver) + QLatin1Char('.') + slotName;
 }
+
+// The log takes the signal from Qt and the slot from the call's own text, so
+// it names what is connected, never a description that can drift from it.
+#define WIRE(sender, signal, receiver, slot) wire(sender, signal, receiver, slot, #slot)
 
 // All connections, in the order that decides which receiver of a signal runs
 // first. Editors not built yet join in their place when they exist.
@@ -407,175 +463,180 @@ void QtMainWindow::createConnections()
     using T16 = QtTransferFuncWidget;
     using MW = QtMeasuringWidget;
 
-    wire(this, &M::measure_setscale2_signal, measure, &MW::measure_setscale2_slot, "main measure_setscale2 -> measuring");
-    wire(this, &M::measure_setrescale_signal, measure, &MW::measure_setrescale_slot, "main measure_setrescale -> measuring");
-    wire(this, &M::measure_setspacing_signal, measure, &MW::measure_setspacing_slot, "main measure_setspacing -> measuring");
-    wire(this, &M::measure_setoriginalfn_signal, measure, &MW::measure_setoriginalfn_slot, "main measure_setoriginalfn -> measuring");
-    wire(this, &M::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "main tfunc_16bit_histogram -> tf16");
+    WIRE(this, &M::measure_setscale2_signal, measure, &MW::measure_setscale2_slot);
+    WIRE(this, &M::measure_setrescale_signal, measure, &MW::measure_setrescale_slot);
+    WIRE(this, &M::measure_setspacing_signal, measure, &MW::measure_setspacing_slot);
+    WIRE(this, &M::measure_setoriginalfn_signal, measure, &MW::measure_setoriginalfn_slot);
+    WIRE(this, &M::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot);
 
-    wire(this, &M::currentworkingdir_signal, measure, &MW::measure_setcurrentworkingdir_slot,
-         "main currentworkingdir -> measuring measure_setcurrentworkingdir");
-    wire(this, &M::currentworkingdir_signal, iso, &QtIsoSurfaceWidget::isosurface_setcurrentworkingdir_slot,
-         "main currentworkingdir -> iso isosurface_setcurrentworkingdir");
-    wire(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot,
-         "main currentworkingdir -> histogram hist_setcurrentworkingdir");
-    wire(this, &M::currentworkingdir_signal, clip, &QtCLippingWidget::cutplane_setcurrentworkingdir_slot,
-         "main currentworkingdir -> clip cutplane_setcurrentworkingdir");
-    wire(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot, "main currentworkingdir -> view setcurrentworkingdir");
-    wire(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot,
-         "main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir");
+    WIRE(this, &M::currentworkingdir_signal, measure, &MW::measure_setcurrentworkingdir_slot);
+    WIRE(this, &M::currentworkingdir_signal, iso, &QtIsoSurfaceWidget::isosurface_setcurrentworkingdir_slot);
+    WIRE(this, &M::currentworkingdir_signal, hist, &QtHistogram::hist_setcurrentworkingdir_slot);
+    WIRE(this, &M::currentworkingdir_signal, clip, &QtCLippingWidget::cutplane_setcurrentworkingdir_slot);
+    WIRE(this, &M::currentworkingdir_signal, v, &V::setcurrentworkingdir_slot);
+    WIRE(this, &M::currentworkingdir_signal, tf16, &T16::tfunc16_setcurrentworkingdir_slot);
 
     using C = QtCLippingWidget;
-    wire(clip, &C::cutplane_redclip_signal, v, &V::cutplane_redclip_slot, "clip cutplane_redclip -> view");
-    wire(clip, &C::cutplane_blueclip_signal, v, &V::cutplane_blueclip_slot, "clip cutplane_blueclip -> view");
-    wire(clip, &C::cutplane_greenclip_signal, v, &V::cutplane_greenclip_slot, "clip cutplane_greenclip -> view");
-    wire(clip, &C::cutplane_isoclip_signal, v, &V::cutplane_isoclip_slot, "clip cutplane_isoclip -> view");
-    wire(clip, &C::cutplane_resetall_signal, v, &V::cutplane_resetall_slot, "clip cutplane_resetall -> view");
-    wire(clip, &C::cutplane_resetcurrent_signal, v, &V::cutplane_resetcurrent_slot, "clip cutplane_resetcurrent -> view");
-    wire(clip, &C::cutplane_invert_signal, v, &V::cutplane_invert_slot, "clip cutplane_invert -> view");
-    wire(clip, &C::cutplane_showall_signal, v, &V::cutplane_showall_slot, "clip cutplane_showall -> view");
-    wire(clip, &C::cutplane_load_signal, v, &V::cutplane_load_slot, "clip cutplane_load -> view");
-    wire(clip, &C::cutplane_save_signal, v, &V::cutplane_save_slot, "clip cutplane_save -> view");
-    wire(clip, &C::cutplane_realign_signal, v, &V::cutplane_realign_slot, "clip cutplane_realign -> view");
-    wire(clip, &C::cutplane_invcrop_signal, v, &V::cutplane_invcrop_slot, "clip cutplane_invcrop -> view");
-    wire(clip, &C::cutplane_recentre_signal, v, &V::cutplane_recentre_slot, "clip cutplane_recentre -> view");
-    wire(clip, &C::cutplane_crop_signal, v, &V::cutplane_crop_slot, "clip cutplane_crop -> view");
-    wire(clip, &C::cutplane_interact_clicked_signal, v, &V::cutplane_interact_clicked_slot,
-         "clip cutplane_interact_clicked -> view");
-    wire(clip, &C::cutplane_unselect_signal, v, &V::cutplane_unselect_slot, "clip cutplane_unselect -> view");
-    wire(clip, &C::cutplane_rendermode_signal, v, &V::cutplane_rendermode_slot, "clip cutplane_rendermode -> view");
-    wire(clip, &C::cutplane_selected_signal, v, &V::cutplane_selected_slot, "clip cutplane_selected -> view");
-    wire(clip, &C::cutplane_applyall_drawmode_signal, v, &V::cutplane_applyall_drawmode_slot,
-         "clip cutplane_applyall_drawmode -> view");
+    WIRE(clip, &C::cutplane_redclip_signal, v, &V::cutplane_redclip_slot);
+    WIRE(clip, &C::cutplane_blueclip_signal, v, &V::cutplane_blueclip_slot);
+    WIRE(clip, &C::cutplane_greenclip_signal, v, &V::cutplane_greenclip_slot);
+    WIRE(clip, &C::cutplane_isoclip_signal, v, &V::cutplane_isoclip_slot);
+    WIRE(clip, &C::cutplane_resetall_signal, v, &V::cutplane_resetall_slot);
+    WIRE(clip, &C::cutplane_resetcurrent_signal, v, &V::cutplane_resetcurrent_slot);
+    WIRE(clip, &C::cutplane_invert_signal, v, &V::cutplane_invert_slot);
+    WIRE(clip, &C::cutplane_showall_signal, v, &V::cutplane_showall_slot);
+    WIRE(clip, &C::cutplane_load_signal, v, &V::cutplane_load_slot);
+    WIRE(clip, &C::cutplane_save_signal, v, &V::cutplane_save_slot);
+    WIRE(clip, &C::cutplane_realign_signal, v, &V::cutplane_realign_slot);
+    WIRE(clip, &C::cutplane_invcrop_signal, v, &V::cutplane_invcrop_slot);
+    WIRE(clip, &C::cutplane_recentre_signal, v, &V::cutplane_recentre_slot);
+    WIRE(clip, &C::cutplane_crop_signal, v, &V::cutplane_crop_slot);
+    WIRE(clip, &C::cutplane_interact_clicked_signal, v, &V::cutplane_interact_clicked_slot);
+    WIRE(clip, &C::cutplane_unselect_signal, v, &V::cutplane_unselect_slot);
+    WIRE(clip, &C::cutplane_rendermode_signal, v, &V::cutplane_rendermode_slot);
+    WIRE(clip, &C::cutplane_selected_signal, v, &V::cutplane_selected_slot);
+    WIRE(clip, &C::cutplane_applyall_drawmode_signal, v, &V::cutplane_applyall_drawmode_slot);
 
     using I = QtIsoSurfaceWidget;
-    wire(iso, &I::isosurface_new_signal, v, &V::isosurface_new_slot, "iso isosurface_new -> view");
-    wire(iso, &I::isosurface_get_signal, v, &V::isosurface_get_slot, "iso isosurface_get -> view");
-    wire(iso, &I::isosurface_del_signal, v, &V::isosurface_del_slot, "iso isosurface_del -> view");
-    wire(iso, &I::isosurface_update_signal, v, &V::isosurface_update_slot, "iso isosurface_update -> view");
-    wire(iso, &I::isosurface_load_signal, v, &V::isosurface_load_slot, "iso isosurface_load -> view");
-    wire(iso, &I::isosurface_save_signal, v, &V::isosurface_save_slot, "iso isosurface_save -> view");
-    wire(iso, &I::isosurface_crop_signal, v, &V::isosurface_crop_slot, "iso isosurface_crop -> view");
+    WIRE(iso, &I::isosurface_new_signal, v, &V::isosurface_new_slot);
+    WIRE(iso, &I::isosurface_get_signal, v, &V::isosurface_get_slot);
+    WIRE(iso, &I::isosurface_del_signal, v, &V::isosurface_del_slot);
+    WIRE(iso, &I::isosurface_update_signal, v, &V::isosurface_update_slot);
+    WIRE(iso, &I::isosurface_load_signal, v, &V::isosurface_load_slot);
+    WIRE(iso, &I::isosurface_save_signal, v, &V::isosurface_save_slot);
+    WIRE(iso, &I::isosurface_crop_signal, v, &V::isosurface_crop_slot);
 
     using RS = QtRenderSettingsWidget;
-    wire(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot, "render rendersettings_framebuffer_lod -> view");
-    wire(rs, &RS::rendersettings_framebuffer_signal, v, &V::rendersettings_framebuffer_slot, "render rendersettings_framebuffer -> view");
-    wire(rs, &RS::rendersettings_postprocess_signal, v, &V::rendersettings_postprocess_slot, "render rendersettings_postprocess -> view");
-    wire(rs, &RS::rendersettings_silhouettes_signal, v, &V::rendersettings_silhouettes_slot, "render rendersettings_silhouettes -> view");
-    wire(rs, &RS::rendersettings_channelmode_signal, v, &V::rendersettings_channelmode_slot, "render rendersettings_channelmode -> view");
-    wire(rs, &RS::rendersettings_numbslices_signal, v, &V::rendersettings_numbslices_slot, "render rendersettings_numbslices -> view");
-    wire(rs, &RS::rendersettings_numbsliceslod_signal, v, &V::rendersettings_numbsliceslod_slot, "render rendersettings_numbsliceslod -> view");
-    wire(rs, &RS::rendersettings_numbsliceslodtoggle_signal, v, &V::rendersettings_numbsliceslodtoggle_slot, "render rendersettings_numbsliceslodtoggle -> view");
-    wire(rs, &RS::rendersettings_framebuffertoggle_signal, v, &V::rendersettings_framebuffertoggle_slot, "render rendersettings_framebuffertoggle -> view");
-    wire(rs, &RS::rendersettings_postprocesstoggle_signal, v, &V::rendersettings_postprocesstoggle_slot, "render rendersettings_postprocesstoggle -> view");
-    wire(rs, &RS::rendersettings_maxtexturesize_signal, v, &V::rendersettings_maxtexturesize_slot, "render rendersettings_maxtexturesize -> view");
-    wire(rs, &RS::rendersettings_renderquality_signal, v, &V::rendersettings_renderquality_slot, "render rendersettings_renderquality -> view");
-    wire(rs, &RS::rendersettings_renderqualitylod_signal, v, &V::rendersettings_renderqualitylod_slot, "render rendersettings_renderqualitylod -> view");
+    WIRE(rs, &RS::rendersettings_framebuffer_lod_signal, v, &V::rendersettings_framebuffer_lod_slot);
+    WIRE(rs, &RS::rendersettings_framebuffer_signal, v, &V::rendersettings_framebuffer_slot);
+    WIRE(rs, &RS::rendersettings_postprocess_signal, v, &V::rendersettings_postprocess_slot);
+    WIRE(rs, &RS::rendersettings_silhouettes_signal, v, &V::rendersettings_silhouettes_slot);
+    WIRE(rs, &RS::rendersettings_channelmode_signal, v, &V::rendersettings_channelmode_slot);
+    WIRE(rs, &RS::rendersettings_numbslices_signal, v, &V::rendersettings_numbslices_slot);
+    WIRE(rs, &RS::rendersettings_numbsliceslod_signal, v, &V::rendersettings_numbsliceslod_slot);
+    WIRE(rs, &RS::rendersettings_numbsliceslodtoggle_signal, v, &V::rendersettings_numbsliceslodtoggle_slot);
+    WIRE(rs, &RS::rendersettings_framebuffertoggle_signal, v, &V::rendersettings_framebuffertoggle_slot);
+    WIRE(rs, &RS::rendersettings_postprocesstoggle_signal, v, &V::rendersettings_postprocesstoggle_slot);
+    WIRE(rs, &RS::rendersettings_maxtexturesize_signal, v, &V::rendersettings_maxtexturesize_slot);
+    WIRE(rs, &RS::rendersettings_renderquality_signal, v, &V::rendersettings_renderquality_slot);
+    WIRE(rs, &RS::rendersettings_renderqualitylod_signal, v, &V::rendersettings_renderqualitylod_slot);
 
     using L = QtLightSettingsWidget;
-    wire(light, &L::light_azimuth_signal, v, &V::light_azimuth_slot, "light light_azimuth -> view");
-    wire(light, &L::light_altitude_signal, v, &V::light_altitude_slot, "light light_altitude -> view");
-    wire(light, &L::light_colour_signal, v, &V::light_colour_slot, "light light_colour -> view");
-    wire(light, &L::light_volshader_signal, v, &V::light_volshader_slot, "light light_volshader -> view");
-    wire(light, &L::light_gooch_lighting_signal, v, &V::light_gooch_lighting_slot, "light light_gooch_lighting -> view");
+    WIRE(light, &L::light_azimuth_signal, v, &V::light_azimuth_slot);
+    WIRE(light, &L::light_altitude_signal, v, &V::light_altitude_slot);
+    WIRE(light, &L::light_colour_signal, v, &V::light_colour_slot);
+    WIRE(light, &L::light_volshader_signal, v, &V::light_volshader_slot);
+    WIRE(light, &L::light_gooch_lighting_signal, v, &V::light_gooch_lighting_slot);
 
     using ST = QtStereoSettingsWidget;
-    wire(stereo, &ST::stereo_onoff_signal, v, &V::stereo_onoff_slot, "stereo stereo_onoff -> view");
-    wire(stereo, &ST::stereo_rendermode_signal, v, &V::stereo_rendermode_slot, "stereo stereo_rendermode -> view");
-    wire(stereo, &ST::stereo_seperation_signal, v, &V::stereo_seperation_slot, "stereo stereo_seperation -> view");
+    WIRE(stereo, &ST::stereo_onoff_signal, v, &V::stereo_onoff_slot);
+    WIRE(stereo, &ST::stereo_rendermode_signal, v, &V::stereo_rendermode_slot);
+    WIRE(stereo, &ST::stereo_seperation_signal, v, &V::stereo_seperation_slot);
 
-    wire(measure, &MW::measure_start_signal, v, &V::measure_start_slot, "measuring measure_start -> view");
-    wire(measure, &MW::measure_stop_signal, v, &V::measure_stop_slot, "measuring measure_stop -> view");
-    wire(measure, &MW::measure_edit_signal, v, &V::measure_edit_slot, "measuring measure_edit -> view");
-    wire(measure, &MW::measure_add_item_signal, v, &V::measure_add_item_slot, "measuring measure_add_item -> view");
-    wire(measure, &MW::measure_update_item_signal, v, &V::measure_update_item_slot, "measuring measure_update_item -> view");
-    wire(measure, &MW::measure_delete_item_signal, v, &V::measure_delete_item_slot, "measuring measure_delete_item -> view");
-    wire(measure, &MW::measure_update_current_signal, v, &V::measure_update_current_slot,
-         "measuring measure_update_current -> view");
-    wire(measure, &MW::measure_update_current_drawmode_signal, v, &V::measure_update_current_drawmode_slot,
-         "measuring measure_update_current_drawmode -> view");
-    wire(measure, &MW::measure_pause_signal, v, &V::measure_pause_slot, "measuring measure_pause -> view");
-    wire(measure, &MW::measure_selected_vertindex_signal, v, &V::measure_selected_vertindex_slot,
-         "measuring measure_selected_vertindex -> view");
-    wire(measure, &MW::measure_update_current_verts_signal, v, &V::measure_update_current_verts_slot,
-         "measuring measure_update_current_verts -> view");
-    wire(measure, &MW::measure_setscale_signal, this, &M::measure_setscale_slot, "measuring measure_setscale -> main");
-    wire(measure, &MW::measure_setcutplane_signal, v, &V::measure_setcutplane_slot, "measuring measure_setcutplane -> view");
-    wire(measure, &MW::measure_setcutplane_signal, clip, &QtCLippingWidget::measure_setcutplane_slot,
-         "measuring measure_setcutplane -> clip");
-    wire(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot, "measuring measure_clearall -> view");
+    WIRE(measure, &MW::measure_start_signal, v, &V::measure_start_slot);
+    WIRE(measure, &MW::measure_stop_signal, v, &V::measure_stop_slot);
+    WIRE(measure, &MW::measure_edit_signal, v, &V::measure_edit_slot);
+    WIRE(measure, &MW::measure_add_item_signal, v, &V::measure_add_item_slot);
+    WIRE(measure, &MW::measure_update_item_signal, v, &V::measure_update_item_slot);
+    WIRE(measure, &MW::measure_delete_item_signal, v, &V::measure_delete_item_slot);
+    WIRE(measure, &MW::measure_update_current_signal, v, &V::measure_update_current_slot);
+    WIRE(measure, &MW::measure_update_current_drawmode_signal, v, &V::measure_update_current_drawmode_slot);
+    WIRE(measure, &MW::measure_pause_signal, v, &V::measure_pause_slot);
+    WIRE(measure, &MW::measure_selected_vertindex_signal, v, &V::measure_selected_vertindex_slot);
+    WIRE(measure, &MW::measure_update_current_verts_signal, v, &V::measure_update_current_verts_slot);
+    WIRE(measure, &MW::measure_setscale_signal, this, &M::measure_setscale_slot);
+    WIRE(measure, &MW::measure_setcutplane_signal, v, &V::measure_setcutplane_slot);
+    WIRE(measure, &MW::measure_setcutplane_signal, clip, &QtCLippingWidget::measure_setcutplane_slot);
+    WIRE(measure, &MW::measure_clearall_signal, v, &V::measure_clearall_slot);
 
     using MO = QtMovieSettingsWidget;
-    wire(movie, &MO::movie_orthosectmovie_signal, v, &V::movie_orthosectmovie_slot, "movie movie_orthosectmovie -> view");
-    wire(movie, &MO::movie_rotmovie_signal, v, &V::movie_rotmovie_slot, "movie movie_rotmovie -> view");
-    wire(movie, &MO::movie_fademovie_signal, v, &V::movie_fademovie_slot, "movie movie_fademovie -> view");
-    wire(movie, &MO::movie_clipmovie_signal, v, &V::movie_clipmovie_slot, "movie movie_clipmovie -> view");
-    wire(movie, &MO::movie_crossfademovie_signal, v, &V::movie_crossfademovie_slot, "movie movie_crossfademovie -> view");
-    wire(filterEditor->page, &QtFilterWidget::filter_signal, v, &V::filter_slot, "filter filter -> view");
+    WIRE(movie, &MO::movie_orthosectmovie_signal, v, &V::movie_orthosectmovie_slot);
+    WIRE(movie, &MO::movie_rotmovie_signal, v, &V::movie_rotmovie_slot);
+    WIRE(movie, &MO::movie_fademovie_signal, v, &V::movie_fademovie_slot);
+    WIRE(movie, &MO::movie_clipmovie_signal, v, &V::movie_clipmovie_slot);
+    WIRE(movie, &MO::movie_crossfademovie_signal, v, &V::movie_crossfademovie_slot);
+    WIRE(filterEditor->page, &QtFilterWidget::filter_signal, v, &V::filter_slot);
 
     using F = QtSliceFrame;
-    wire(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> view sliceframe_pixelXY");
-    wire(ow->xzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXZ_slot, "xz sliceframe_pixel -> view sliceframe_pixelXZ");
-    wire(ow->yzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelYZ_slot, "yz sliceframe_pixel -> view sliceframe_pixelYZ");
-    wire(ow->xyFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXY_slot, "xy sliceframe_pixel -> main sliceframe_pixelXY");
-    wire(ow->xzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXZ_slot, "xz sliceframe_pixel -> main sliceframe_pixelXZ");
-    wire(ow->yzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelYZ_slot, "yz sliceframe_pixel -> main sliceframe_pixelYZ");
+    WIRE(ow->xyFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXY_slot);
+    WIRE(ow->xzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelXZ_slot);
+    WIRE(ow->yzFrame, &F::sliceframe_pixel_signal, v, &V::sliceframe_pixelYZ_slot);
+    WIRE(ow->xyFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXY_slot);
+    WIRE(ow->xzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelXZ_slot);
+    WIRE(ow->yzFrame, &F::sliceframe_pixel_signal, this, &M::sliceframe_pixelYZ_slot);
 
-    wire(ow->xyFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot, "xy sliceframe_selected -> xz");
-    wire(ow->xyFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot, "xy sliceframe_selected -> yz");
-    wire(ow->xzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot, "xz sliceframe_selected -> xy");
-    wire(ow->xzFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot, "xz sliceframe_selected -> yz");
-    wire(ow->yzFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot, "yz sliceframe_selected -> xz");
-    wire(ow->yzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot, "yz sliceframe_selected -> xy");
+    WIRE(ow->xyFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot);
+    WIRE(ow->xyFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot);
+    WIRE(ow->xzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot);
+    WIRE(ow->xzFrame, &F::sliceframe_selected_signal, ow->yzFrame, &F::sliceframe_selected_slot);
+    WIRE(ow->yzFrame, &F::sliceframe_selected_signal, ow->xzFrame, &F::sliceframe_selected_slot);
+    WIRE(ow->yzFrame, &F::sliceframe_selected_signal, ow->xyFrame, &F::sliceframe_selected_slot);
 
     using T = QtTransferFunctionWidget;
-    wire(tf, &T::tfunc_rebuild_histogram_signal, v, &V::tfunc_rebuild_histogram_slot, "tf8 tfunc_rebuild_histogram -> view");
-    wire(tf, &T::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot, "tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
-    wire(tf, &T::tfunc_threshold_signal, v, &V::tfunc_threshold_shader_slot, "tf8 tfunc_threshold -> view tfunc_threshold_shader");
-    wire(tf, &T::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf8 tfunc_invert -> view");
-    wire(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot, "tf8 tfunc_slider_released -> view");
-    wire(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot, "tf8 tfunc_histoupdate -> view");
-    wire(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot, "tf8 tfunc_collapse -> view");
-    wire(tf16, &T16::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot,
-         "tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader");
-    wire(tf16, &T16::tfunc_remap16bit_signal, v, &V::tfunc_remap16bit_slot, "tf16 tfunc_remap16bit -> view");
-    wire(tf16, &T16::tfunc_invert_signal, v, &V::tfunc_invert_slot, "tf16 tfunc_invert -> view");
+    WIRE(tf, &T::tfunc_rebuild_histogram_signal, v, &V::tfunc_rebuild_histogram_slot);
+    WIRE(tf, &T::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot);
+    WIRE(tf, &T::tfunc_threshold_signal, v, &V::tfunc_threshold_shader_slot);
+    WIRE(tf, &T::tfunc_invert_signal, v, &V::tfunc_invert_slot);
+    WIRE(tf, &T::tfunc_slider_released_signal, v, &V::tfunc_slider_released_slot);
+    WIRE(tf, &T::tfunc_histoupdate_signal, v, &V::tfunc_histoupdate_slot);
+    WIRE(tf, &T::tfunc_collapse_signal, v, &V::tfunc_collapse_slot);
+    WIRE(tf16, &T16::tfunc_brightcontrast_signal, v, &V::tfunc_brightcontrast_shader_slot);
+    WIRE(tf16, &T16::tfunc_remap16bit_signal, v, &V::tfunc_remap16bit_slot);
+    WIRE(tf16, &T16::tfunc_invert_signal, v, &V::tfunc_invert_slot);
 
     using H = QtHistogram;
-    wire(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot, "histogram hist_tfunc -> view");
-    wire(hist, &H::hist_transfer_function_all_signal, v, &V::hist_transfer_function_all_slot, "histogram hist_transfer_function_all -> view");
-    wire(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot,
-         "histogram hist_reset_transfer_function_parameters -> view");
-    wire(hist, &H::hist_redraw_signal, v, &V::redraw_event, "histogram hist_redraw -> view redraw_event");
+    WIRE(hist, &H::hist_tfunc_signal, v, &V::hist_tfunc_slot);
+    WIRE(hist, &H::hist_transfer_function_all_signal, v, &V::hist_transfer_function_all_slot);
+    WIRE(hist, &H::hist_reset_transfer_function_parameters_signal, v, &V::hist_reset_transfer_function_parameters_slot);
+    WIRE(hist, &H::hist_redraw_signal, v, &V::redraw_event);
 
     using N = QtNetworkClient;
-    wire(networkClient, &N::ome_allocate_memory_signal, this, &M::ome_allocate_memory_slot, "client ome_allocate_memory -> main");
-    wire(networkClient, &N::ome_finished_signal, this, &M::ome_finished_slot, "client ome_finished -> main");
-    wire(networkClient, &N::ome_load_signal, this, &M::ome_loadPixmap_slot, "client ome_load -> main ome_loadPixmap");
+    WIRE(networkClient, &N::ome_allocate_memory_signal, this, &M::ome_allocate_memory_slot);
+    WIRE(networkClient, &N::ome_finished_signal, this, &M::ome_finished_slot);
+    WIRE(networkClient, &N::ome_load_signal, this, &M::ome_loadPixmap_slot);
 
-    wire(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot, "view frames_redraw -> central");
-    wire(v, &V::dragndrop_signal, this, &M::dragndrop_slot, "view dragndrop -> main");
-    wire(v, &V::isosurface_addnew_signal, iso, &I::addnew_event, "view isosurface_addnew -> iso addnew_event");
-    wire(v, &V::single_channel_signal, this, &M::single_channel_slot, "view single_channel -> main");
-    wire(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot, "view cutplane_unselect -> clip");
-    wire(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot, "view cutplane_selectedupdate -> clip");
-    wire(v, &V::cutplane_selected_signal, clip, &C::cutplane_selected_slot, "view cutplane_selected -> clip");
-    wire(v, &V::cutplane_enableplanepanel_signal, clip, &C::cutplane_enableplanepanel_slot,
-         "view cutplane_enableplanepanel -> clip");
-    wire(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot, "view save_sectionimage -> central");
-    wire(v, &V::measure_point_signal, measure, &MW::measure_point_slot, "view measure_point -> measuring");
-    wire(v, &V::measure_editpoint_signal, measure, &MW::measure_editpoint_slot, "view measure_editpoint -> measuring");
-    wire(v, &V::measure_editpoint_select_signal, measure, &MW::measure_editpoint_select_slot,
-         "view measure_editpoint_select -> measuring");
-    wire(v, &V::measure_savecutplane_signal, measure, &MW::measure_savecutplane_slot, "view measure_savecutplane -> measuring");
-    wire(v, &V::measure_close_signal, measure, &MW::measure_close_slot, "view measure_close -> measuring");
-    wire(v, &V::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot, "view tfunc_16bit_histogram -> tf16");
-    wire(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot, "view tfunc_histogram -> tf8");
+    WIRE(v, &V::frames_redraw_signal, ow, &QtGLObjectWindow::frames_redraw_slot);
+    WIRE(v, &V::dragndrop_signal, this, &M::dragndrop_slot);
+    WIRE(v, &V::isosurface_addnew_signal, iso, &I::addnew_event);
+    WIRE(v, &V::single_channel_signal, this, &M::single_channel_slot);
+    WIRE(v, &V::cutplane_unselect_signal, clip, &C::cutplane_unselect_slot);
+    WIRE(v, &V::cutplane_selectedupdate_signal, clip, &C::cutplane_selectedupdate_slot);
+    WIRE(v, &V::cutplane_selected_signal, clip, &C::cutplane_selected_slot);
+    WIRE(v, &V::cutplane_enableplanepanel_signal, clip, &C::cutplane_enableplanepanel_slot);
+    WIRE(v, &V::save_sectionimage_signal, ow, &QtGLObjectWindow::save_sectionimage_slot);
+    WIRE(v, &V::measure_point_signal, measure, &MW::measure_point_slot);
+    WIRE(v, &V::measure_editpoint_signal, measure, &MW::measure_editpoint_slot);
+    WIRE(v, &V::measure_editpoint_select_signal, measure, &MW::measure_editpoint_select_slot);
+    WIRE(v, &V::measure_savecutplane_signal, measure, &MW::measure_savecutplane_slot);
+    WIRE(v, &V::measure_close_signal, measure, &MW::measure_close_slot);
+    WIRE(v, &V::tfunc_16bit_histogram_signal, tf16, &T16::tfunc_16bit_histogram_slot);
+    WIRE(v, &V::tfunc_histogram_signal, tf, &T::tfunc_histogram_slot);
 
-    wire(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged, "watcher fileChanged -> main fileChanged");
+    WIRE(settingsWatcher, &QFileSystemWatcher::fileChanged, this, &M::fileChanged);
 }
 
+#undef WIRE
+
 // --- settings ---
+
+SettingsTargets bindSettingsTargets(QtMainWindow& w)
+{
+    QtGLWidget* v = w.view();
+    SettingsTargets t;
+    t.windowWidth = &w.windowWidth;
+    t.windowHeight = &w.windowHeight;
+    t.windowMaximised = &w.windowMaximised;
+    t.mainScreen = &w.mainScreen;
+    t.viewPreset = &w.viewPreset;
+    t.defaultFileName = &w.defaultFileName;
+    t.currentWorkingDir = &w.currentWorkingDir;
+    t.mouseWheelSensitivity = &v->mouseWheelSensitivity;
+    t.renderer = &v->renderer;
+    t.volume = &v->volumeData;
+    t.renderSettings = w.viewEditor->page;
+    t.stereo = w.stereoEditor->page;
+    return t;
+}
 
 bool QtMainWindow::busy()
 {
@@ -588,9 +649,11 @@ bool QtMainWindow::busy()
 void QtMainWindow::loadSettings()
 {
     std::printf("Loading INI FILE\n");
-    QFile file(QString::fromLatin1(kSettingsFile));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(QString::fromLatin1(kSettingsFile), InputFile::kTextLimit, bytes, &cause)) {
         std::printf("Error loading INI file!\n");
+        std::printf("%s: %s\n", kSettingsFile, cause.toLocal8Bit().constData());
         if (!settingsLoadedOnce) {
             std::fflush(stdout);
             GL_Console::waitForKeyPress();
@@ -600,24 +663,10 @@ void QtMainWindow::loadSettings()
         std::printf("settings.ini is missing: the current settings stay in use.\n");
         return;
     }
-    std::istringstream in(file.readAll().toStdString());
-    file.close();
+    std::istringstream in(bytes.toStdString());
 
     QtGLWidget* v = view();
-    SettingsTargets t;
-    t.windowWidth = &windowWidth;
-    t.windowHeight = &windowHeight;
-    t.windowMaximised = &windowMaximised;
-    t.mainScreen = &mainScreen;
-    t.viewPreset = &viewPreset;
-    t.defaultFileName = &defaultFileName;
-    t.currentWorkingDir = &currentWorkingDir;
-    t.mouseWheelSensitivity = &v->mouseWheelSensitivity;
-    t.renderer = &v->renderer;
-    t.volume = &v->volumeData;
-    t.renderSettings = viewEditor->page;
-    t.stereo = stereoEditor->page;
-    applySettings(SettingsReader::read(in), t, *this);
+    applySettings(SettingsReader::read(in), bindSettingsTargets(*this), *this);
     settingsLoadedOnce = true;
     ++settingsLoads;
 

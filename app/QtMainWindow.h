@@ -1,8 +1,8 @@
 #pragma once
 // The program's one top-level window. Its constructor builds the central
 // widget (the 3D view and the three slice views), the pop-up menus with their
-// actions, the tool buttons on four tool bars (no menu bar, no status bar),
-// the editor dialogues (hidden until a tool button shows them), a watcher on
+// actions, the tool buttons on five tool bars (no menu bar, no status bar),
+// the editor dialogues (hidden until a control shows them), a watcher on
 // "settings.ini" and the Info dialogue, then makes every signal/slot
 // connection in one place (createConnections) and draws the first frame.
 // loadSettings() applies "settings.ini" and sizes, places and shows the
@@ -43,6 +43,12 @@ class QtNetworkClient;
 
 // Default orientation (member viewPreset, settings key "view_default_orientation").
 enum ViewPreset { VIEW_NONE = -1, VIEW_FRONT = 1, VIEW_BACK, VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM };
+
+class QtMainWindow;
+
+// What "settings.ini" writes in a main window: its members, its view's and
+// the render-settings and stereo editors. loadSettings uses it; tests too.
+SettingsTargets bindSettingsTargets(QtMainWindow& w);
 
 class QtMainWindow : public QMainWindow, private SettingsActions
 {
@@ -102,11 +108,17 @@ public:
     QMenu* openMenu = nullptr;
     QMenu* saveMenu = nullptr;
 
-    // The four tool buttons placed on no tool bar (never shown; not children).
+    // On the "Buttons Menu" bar beside the display toggles.
     QToolButton* infoButton = nullptr;
+    // The "Analysis" bar: the three analysis buttons, then the "Windows"
+    // menu with the channel editor and the image-server client.
+    QToolBar* analysisBar = nullptr;
     QToolButton* filterButton = nullptr;
     QToolButton* labelButton = nullptr;
     QToolButton* vertFinderButton = nullptr;
+    QToolButton* windowsButton = nullptr;
+    QAction* channelEditorAction = nullptr;
+    QAction* imageServerAction = nullptr;
     // Last on the tools bar: the only way to the filter editor.
     QToolButton* filterEditorButton = nullptr;
 
@@ -114,7 +126,8 @@ public:
     // runs; a settings change then waits until it is over.
     static bool busy();
 
-    // Every connection createConnections made, in order: "sender signal -> receiver slot".
+    // Every connection createConnections made, in order, as
+    // "Class(objectName).signal -> Class(objectName).slot".
     QStringList connectionLog;
     // Completed settings loads (start-up and re-reads).
     int settingsLoads = 0;
@@ -238,7 +251,7 @@ private:
     void openFile(const QString& name) override;
 
     template <class S, class Sig, class R, class Slot>
-    void wire(S* sender, Sig signal, R* receiver, Slot slot, const char* text);
+    void wire(S* sender, Sig signal, R* receiver, Slot slot, const char* slotText);
 
     std::unique_ptr<HistogramSink> histogramSink;
     // The voxel buffer the image server's slices go to; any other load

@@ -1,5 +1,5 @@
 // The main window's analysis buttons "Filter", "VertFinder" and "Label"
-// (built, but on no tool bar): each runs its operation on the view and then
+// (on the "Analysis" tool bar): each runs its operation on the view and then
 // brings the controls back to a three-channel colour volume.
 #include "QtMainWindow.h"
 

@@ -6,6 +6,7 @@
 #include "Feedback.h"
 #include "FileDialogue.h"
 #include "FileRoads.h"
+#include "InputFile.h"
 #include "ModalDialogue.h"
 #include "QtGLObjectWindow.h"
 #include "QtCLippingWidget.h"
@@ -21,6 +22,7 @@
 #include "QtViewEditorDialogue.h"
 #include "QtVolumeEditorDialogue.h"
 
+#include <QDir>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -54,8 +56,16 @@ void QtMainWindow::trace(const QString& step)
 
 void QtMainWindow::dragndrop_slot(QString filename)
 {
-    if (filename.isEmpty() || !QFileInfo::exists(filename))
+    if (filename.isEmpty())
         return;
+    if (!QFileInfo::exists(filename)) {
+        // From the command line or file_default_filename: a typing error must not pass unseen.
+        std::printf("File not found: %s\n", filename.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("The file to open does not exist."),
+                              QDir::toNativeSeparators(filename));
+        return;
+    }
     const FileRoad road = fileRoad(filename);
     if (road != FileRoad::NONE)
         trace(QString::fromLatin1(fileRoadName(road)) + QStringLiteral(" ") + filename);
@@ -200,8 +210,10 @@ void QtMainWindow::openRawFile(QString fn)
         return;
     }
     const QString name = rawHeaderName(fn);
-    if (!QFileInfo(name).isFile()) {
-        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("ERROR: File does not exist!"));
+    QString cause;
+    if (!InputFile::isRegular(name, &cause)) {
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("ERROR: File does not exist!"),
+                              QDir::toNativeSeparators(name) + QStringLiteral(": ") + cause);
         return;
     }
     openImagechannelmsgbox_event();
@@ -370,6 +382,8 @@ void QtMainWindow::saveImagemsgbox_event()
     sliceChoiceDialog = new QDialog(this);
     sliceChoiceDialog->setAttribute(Qt::WA_DeleteOnClose);
     sliceChoiceDialog->setObjectName(QStringLiteral("Choose Slice"));
+    // Untitled, the four buttons would stand under the program's name.
+    sliceChoiceDialog->setWindowTitle(QStringLiteral("Choose Slice"));
     sliceChoiceDialog->setModal(true);
     auto* layout = new QHBoxLayout(sliceChoiceDialog);
     layout->setObjectName(QStringLiteral("image_layout"));

@@ -1,11 +1,13 @@
 // Start-up: the application, the OpenGL check, the pre-read of two window
 // settings, the splash image, the main window with its settings applied, the
 // file named on the command line, then the event loop.
-#include "GL_SurfaceFormat.h"
 #include "GL_Console.h"
+#include "GL_DriverPin.h"
+#include "GL_SurfaceFormat.h"
 #include "QtFeedback.h"
 #include "QtMainWindow.h"
 #include "QtSplashScreen.h"
+#include "InputFile.h"
 #include "SettingsReader.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -24,25 +27,41 @@ WindowPreRead startup;
 // Ends the process when "settings.ini" cannot be opened.
 void readWindowSettings()
 {
-    QFile file(QStringLiteral("settings.ini"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(QStringLiteral("settings.ini"), InputFile::kTextLimit, bytes, &cause)) {
         qWarning("Error loading INI file!\n");
+        qWarning("settings.ini: %s", qPrintable(cause));
         std::exit(1);
     }
-    std::istringstream in(file.readAll().toStdString());
+    std::istringstream in(bytes.toStdString());
     startup = SettingsReader::preRead(in, startup);
 }
 
 bool hasOpenGL()
 {
     QOpenGLContext context;
-    return context.create();
+    if (!context.create())
+        return false;
+#ifdef KV_SANITIZE
+    QOffscreenSurface surface;
+    surface.create();
+    if (context.makeCurrent(&surface)) {
+        GL_keepDriverLoaded();
+        context.doneCurrent();
+    }
+#endif
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // For the end-to-end runs, which read the log while the viewer runs (a
+    // preloaded stdbuf would come before a sanitizer's runtime).
+    if (std::getenv("KESTRAVA_LINE_BUFFERED"))
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
     GL_setDefaultSurfaceFormat();
     QCoreApplication::addLibraryPath(QStringLiteral("plugins/"));
     QApplication app(argc, argv);

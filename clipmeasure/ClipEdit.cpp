@@ -3,6 +3,7 @@
 #include "Feedback.h"
 #include "PCA.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 #include "VOLIO.h"
 #include "VolumeData.h"
 
@@ -22,13 +23,10 @@ namespace
 template <class PerSlice>
 int sliceSteps(int count, int first, bool cancellable, Progress& progress, PerSlice&& perSlice)
 {
-    return int(Parallel::steps(
-        count,
-        [&](std::int64_t k) {
-            progress.setValue(first + int(k));
-            return !cancellable || !progress.wasCanceled();
-        },
-        [&](std::int64_t k) { perSlice(int(k)); }, [](std::int64_t) {}));
+    auto position = [first](std::int64_t k) { return first + int(k); };
+    auto work = [&](std::int64_t k) { perSlice(int(k)); };
+    return int(cancellable ? ParallelProgress::steps(progress, count, position, work)
+                           : ParallelProgress::stepsToEnd(progress, count, position, work));
 }
 
 // The terms n_i * (P_i - c_i) of one axis for every plane, as the dot

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace MeasurementFile {
 
@@ -80,9 +81,9 @@ QByteArray write(const MeasurementList& list, const QString& originalFileName,
     return out;
 }
 
-bool read(const QByteArray& text, MeasurementList& out, QString& error)
+bool read(const QByteArray& text, MeasurementList& result, QString& error)
 {
-    out = MeasurementList();
+    MeasurementList out;
     std::vector<long long> declaredVerts; // per measurement, -1 when not given
     Vector held(0.0f, 0.0f, 0.0f, 1.0f);  // kept from line to line, as numbers set it
     auto fail = [&](const QString& why) {
@@ -103,7 +104,16 @@ bool read(const QByteArray& text, MeasurementList& out, QString& error)
         const Token key = tokens.next();
         if (key.type != TOKEN_WORD)
             continue;
+        // A value that is no number keeps the one before it; a line that
+        // ends before its values is a file cut short and is refused.
+        bool cut = false;
         auto value = [&](float& component) {
+            const Token t = tokens.next();
+            if (t.type == TOKEN_END) {
+                cut = true;
+                return;
+            }
+            tokens.pushBack(t);
             double v = 0.0;
             if (tokens.number(v))
                 component = float(v);
@@ -118,6 +128,10 @@ bool read(const QByteArray& text, MeasurementList& out, QString& error)
             declaredVerts.push_back(-1);
         } else if (k == "OBJECTVERTCOUNT") {
             tokens.next();
+            const Token t = tokens.next();
+            if (t.type == TOKEN_END)
+                return fail(QStringLiteral("line %1: OBJECTVERTCOUNT without a number").arg(lineNumber));
+            tokens.pushBack(t);
             double n = 0.0;
             if (!out.names.empty() && tokens.number(n) && n >= 0.0)
                 declaredVerts.back() = n < 9.0e18 ? (long long)n : (long long)9.0e18;
@@ -142,6 +156,8 @@ bool read(const QByteArray& text, MeasurementList& out, QString& error)
             value(held.y);
             value(held.z);
             value(held.w);
+            if (cut)
+                return fail(QStringLiteral("line %1: PLANE with fewer than 4 numbers").arg(lineNumber));
             out.planes.push_back(Vector(planeIndex(held.x), held.y, held.z, held.w));
         } else if (k == "VERT") {
             if (out.names.empty())
@@ -150,6 +166,10 @@ bool read(const QByteArray& text, MeasurementList& out, QString& error)
             value(held.x);
             value(held.y);
             value(held.z);
+            if (cut)
+                return fail(QStringLiteral("line %1: VERT with fewer than 3 numbers in %2")
+                                .arg(lineNumber)
+                                .arg(current()));
             held.w = 0.0f;
             std::vector<Vector>& verts = out.vertices.back();
             if (declaredVerts.back() >= 0 && (long long)verts.size() >= declaredVerts.back())
@@ -167,6 +187,7 @@ bool read(const QByteArray& text, MeasurementList& out, QString& error)
             return fail(QStringLiteral("no OBJECTTYPE for '%1'").arg(out.names[i]));
     if (out.planes.size() > out.size())
         out.planes.resize(out.size());
+    result = std::move(out);
     return true;
 }
 

@@ -35,8 +35,8 @@ extern const char* const kKindWords[6];
 QByteArray write(const MeasurementList& list, const QString& originalFileName,
                  const std::vector<float>& lengths);
 
-// Reads a file's text into out (emptied first). On failure returns false
-// with a one-line reason in error; out is then meaningless.
+// Reads a file's text into out, replacing what it held. On failure returns
+// false with a one-line reason in error and leaves out as it was.
 bool read(const QByteArray& text, MeasurementList& out, QString& error);
 
 } // namespace MeasurementFile

@@ -1,7 +1,12 @@
 #include "PlaneWidgetInCube.h"
 
+#include "Feedback.h"
+#include "InputFile.h"
 #include "NumberText.h"
+#include "SafeFile.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
 
@@ -482,38 +487,40 @@ void reportBadFile(const QString& filename, int line, const char* why)
     std::printf("ERROR: READING FILE .CLP File! PlaneWidgetInCube::load() %s, line %d: %s\n",
                 QFile::encodeName(filename).constData(), line, why);
     std::fflush(stdout);
+    Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Not a clipping plane file; the planes stay as they were."),
+                          QStringLiteral("%1, line %2: %3").arg(QDir::toNativeSeparators(filename)).arg(line).arg(QString::fromLatin1(why)));
 }
 
 } // namespace
 
-void PlaneWidgetInCube::save(QString filename)
+bool PlaneWidgetInCube::save(QString filename)
 {
     std::string text = "SIZE: " + std::to_string(planes.size()) + "\n";
     for (const CutPlane& p : planes)
         appendPlaneLine(text, p);
 
-    QFile file(filename);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        std::printf("ERROR: SAVING FILE .CLP File! PlaneWidgetInCube::save(QString filename)\n");
-        std::fflush(stdout);
-        return;
-    }
-    const qint64 written = file.write(text.data(), qint64(text.size()));
-    file.close();
-    if (written != qint64(text.size()) || file.error() != QFileDevice::NoError) {
-        std::printf("ERROR: SAVING FILE .CLP File! PlaneWidgetInCube::save(QString filename)\n");
-        std::fflush(stdout);
-    }
+    QString failure;
+    if (SafeFile::writeWhole(filename, QByteArray::fromStdString(text), &failure))
+        return true;
+    std::printf("ERROR: SAVING FILE .CLP File! PlaneWidgetInCube::save(QString filename)\n");
+    std::fflush(stdout);
+    Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save the clipping planes."), failure);
+    return false;
 }
 
 bool PlaneWidgetInCube::load_planes(const QString& filename)
 {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray text;
+    QString cause;
+    if (!InputFile::readText(filename, InputFile::kTextLimit, text, &cause)) {
         std::printf("ERROR: OPENING FILE .CLP File! PlaneWidgetInCube::load() /n");
         std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not read the clipping plane file."),
+                              QDir::toNativeSeparators(filename) + QStringLiteral(": ") + cause);
         return false;
     }
+    QBuffer file(&text);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
 
     // Everything is read into a staging set; the planes change only when the
     // whole file is good.
@@ -556,23 +563,21 @@ bool PlaneWidgetInCube::load_planes(const QString& filename)
             ++planeLines;
         }
     }
-    if (file.error() != QFileDevice::NoError) {
-        reportBadFile(filename, lineNo, "read error");
-        return false;
-    }
-    if (planeLines != 6) {
+    // A size line starts from six fresh planes, so it needs all six; without
+    // one the lines fill the planes there are, first to last, and the others
+    // stay as they were.
+    const bool fillExisting = !sawSize && planes.size() == 6;
+    if (planeLines == 0 || (planeLines != 6 && !fillExisting)) {
         reportBadFile(filename, lineNo, "6 planes expected");
         return false;
     }
 
-    // A size line starts from fresh planes; without one the file fills the
-    // planes there are, keeping what the file does not carry.
     std::vector<CutPlane> staged;
-    if (sawSize || planes.size() != 6)
-        staged.assign(6, CutPlane());
-    else
+    if (fillExisting)
         staged = planes;
-    for (int k = 0; k < 6; ++k) {
+    else
+        staged.assign(6, CutPlane());
+    for (int k = 0; k < planeLines; ++k) {
         storePlaneValues(staged[size_t(k)], values[k], orientations[k]);
         setLoadedBasis(staged[size_t(k)]);
         staged[size_t(k)].slideDistance = 0.0f;

@@ -52,8 +52,10 @@ public:
 
     // Clip-plane files. load also loads and enables the clip planes when a
     // GL context is current; load_planes is its context-free part and tells
-    // whether the file was taken. A file is taken whole or not at all.
-    void save(QString filename);
+    // whether the file was taken. A file is taken whole or not at all; a save
+    // replaces the old file only when written whole, and false (with an
+    // "ERROR" box) keeps it.
+    bool save(QString filename);
     void load(QString filename);
     bool load_planes(const QString& filename);
 

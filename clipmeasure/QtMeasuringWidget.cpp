@@ -3,11 +3,14 @@
 #include "Feedback.h"
 #include "FileDialogue.h"
 #include "FileDrop.h"
+#include "InputFile.h"
 #include "MeasurementFile.h"
 #include "NumberText.h"
 #include "QtButtonGroupBox.h"
+#include "SafeFile.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,7 +19,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -181,19 +183,23 @@ void QtMeasuringWidget::open_file(QString fn)
 {
     if (fn.isEmpty())
         return;
-    QFile f(fn);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::printf("ERROR: cannot open the measurement file %s\n", fn.toLocal8Bit().constData());
+    QByteArray bytes;
+    QString error;
+    if (!InputFile::readText(fn, InputFile::kTextLimit, bytes, &error)) {
+        std::printf("ERROR: cannot open the measurement file %s: %s\n", fn.toLocal8Bit().constData(),
+                    error.toLocal8Bit().constData());
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not read the measurement file."),
+                              QDir::toNativeSeparators(fn) + QStringLiteral(": ") + error);
         return;
     }
     MeasurementList list;
-    QString error;
-    if (!MeasurementFile::read(f.readAll(), list, error)) {
+    if (!MeasurementFile::read(bytes, list, error)) {
         std::printf("ERROR: %s: %s; the measurements stay as they were\n", fn.toLocal8Bit().constData(),
                     error.toLocal8Bit().constData());
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Not a measurement file; the measurements stay as they were."),
+                              QDir::toNativeSeparators(fn) + QStringLiteral(": ") + error);
         return;
     }
-    f.close();
     measureList->clear();
     itemVertices = list.vertices;
     itemKinds = list.kinds;
@@ -223,12 +229,11 @@ void QtMeasuringWidget::save_event()
     list.planes = itemPlanes;
     list.vertices.resize(list.names.size());
     list.kinds.resize(list.names.size(), 0);
-    QSaveFile out(fn);
-    if (!out.open(QIODevice::WriteOnly) || out.write(MeasurementFile::write(list, originalFileName, lengths)) < 0 ||
-        !out.commit()) {
-        out.cancelWriting();
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not write the measurements to %1: %2").arg(fn, out.errorString()));
+    QString failure;
+    if (!SafeFile::writeWhole(fn, MeasurementFile::write(list, originalFileName, lengths), &failure)) {
+        std::printf("Could not save %s\n", failure.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save the measurements."), failure);
     }
 }
 
@@ -338,16 +343,23 @@ QDialog* QtMeasuringWidget::createPopup(const char* objectName)
 {
     auto* d = new QDialog(this);
     d->setObjectName(QString::fromLatin1(objectName));
+    // Its name says what it asks; untitled, it would bear the program's name.
+    d->setWindowTitle(d->objectName());
     d->setModal(false);
+    // Escape and the window's close button reject the dialogue: that is its
+    // Cancel, so a hidden pop-up never lingers to be shown again.
+    connect(d, &QDialog::rejected, this, &QtMeasuringWidget::cancbutton_event);
     popupDialog = d;
     return d;
 }
 
 void QtMeasuringWidget::closePopup()
 {
-    if (popupDialog) {
-        popupDialog->close();
-        popupDialog->deleteLater();
+    if (QDialog* d = popupDialog) {
+        // Closed from here, the dialogue must not run Cancel once more.
+        disconnect(d, nullptr, this, nullptr);
+        d->hide();
+        d->deleteLater();
     }
     popupDialog = nullptr;
     nameEdit = nullptr;
@@ -542,7 +554,9 @@ void QtMeasuringWidget::listboxdoubleclick_event(QListWidgetItem* item)
     emit measure_update_current_signal(r);
     emit measure_update_current_drawmode_signal(itemKinds[std::size_t(r)]);
     std::printf("SENDING CUTPLANE\n");
-    if (std::size_t(r) < itemPlanes.size()) {
+    // A file's "PLANE = -1" is a measurement made without a plane, like one
+    // without an entry: the user's selected plane stays for the edit.
+    if (std::size_t(r) < itemPlanes.size() && itemPlanes[std::size_t(r)].x >= 0.0f) {
         const Vector& p = itemPlanes[std::size_t(r)];
         std::printf("listboxdoubleclick_event: %d %f %f %f \n", int(p.x), double(p.y), double(p.z), double(p.w));
         emit measure_setcutplane_signal(int(p.x), p.y, p.z, p.w);

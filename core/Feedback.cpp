@@ -41,9 +41,11 @@ std::unique_ptr<Progress> HeadlessFeedback::progress(const ProgressOptions&)
     return std::make_unique<SilentProgress>();
 }
 
-void HeadlessFeedback::warning(const QString& title, const QString& text)
+void HeadlessFeedback::warning(const QString& title, const QString& text, const QString& informative)
 {
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    if (!informative.isEmpty())
+        std::fprintf(stderr, "%s\n", informative.toLocal8Bit().constData());
 }
 
 Feedback& Feedback::current()
@@ -65,7 +67,7 @@ std::unique_ptr<Progress> Feedback::startProgress(const QString& label, int step
     return current().progress(ProgressOptions{label, steps, minimumDuration, parent});
 }
 
-void Feedback::showWarning(const QString& title, const QString& text)
+void Feedback::showWarning(const QString& title, const QString& text, const QString& informative)
 {
-    current().warning(title, text);
+    current().warning(title, text, informative);
 }

@@ -47,8 +47,9 @@ public:
 
     virtual std::unique_ptr<Progress> progress(const ProgressOptions& options) = 0;
     // A modal box without parent, warning icon and a single OK button,
-    // whatever the title ("WARNING", "ERROR").
-    virtual void warning(const QString& title, const QString& text) = 0;
+    // whatever the title ("WARNING", "ERROR"). The informative text (the
+    // file and the cause, as a rule) stands below the text when not empty.
+    virtual void warning(const QString& title, const QString& text, const QString& informative) = 0;
 
     // The provider in use: the installed one, else the headless one.
     static Feedback& current();
@@ -59,7 +60,7 @@ public:
     // Shorthands through current().
     static std::unique_ptr<Progress> startProgress(const QString& label, int steps, int minimumDuration = -1,
                                                    QWidget* parent = nullptr);
-    static void showWarning(const QString& title, const QString& text);
+    static void showWarning(const QString& title, const QString& text, const QString& informative = QString());
 };
 
 // What runs without a display: progress nobody sees and nobody can cancel,
@@ -68,5 +69,5 @@ class HeadlessFeedback : public Feedback
 {
 public:
     std::unique_ptr<Progress> progress(const ProgressOptions& options) override;
-    void warning(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text, const QString& informative) override;
 };

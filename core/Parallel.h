@@ -9,8 +9,8 @@
 // KESTRAVA_THREADS=1 runs everything on the calling thread.
 //
 // Progress and cancel stay with the caller (the GUI thread): run a batch of
-// pieces, report, check the cancel flag, run the next batch (steps() does
-// exactly that). Nothing started here is still running when a call returns.
+// pieces, report, check the cancel flag, run the next batch (steps(), or with
+// a dialogue ParallelProgress.h). Nothing started here outlives a call.
 //
 // The workers never inherit the processor pinning of the thread that first
 // starts them (the frame timer may pin the GUI thread): they run on every

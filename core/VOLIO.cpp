@@ -1,17 +1,20 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "InputFile.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 #include "Tokenizer.h"
 #include "VOLIO_internal.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace volio_detail {
 
@@ -22,15 +25,49 @@ bool acceptable(double value)
     return std::isfinite(value) && value > 0.0;
 }
 
+const QString kIgnoredSizes = QStringLiteral("Voxel sizes that are not positive numbers were ignored.");
+
+// While readMetadata runs, the values ignored in all its files, for one box.
+QStringList* gIgnored = nullptr;
+
+void tellIgnored(const QString& what)
+{
+    if (gIgnored)
+        *gIgnored << what;
+    else
+        Feedback::showWarning(kWarning, kIgnoredSizes, what);
+}
+
+// The text of a metadata file beside a volume. A file that is missing is no
+// error (false, nothing said); one that is there but cannot be read (a pipe,
+// a device, too large) is told on the console and in a box.
+bool readMetadataText(const QString& file, std::string& text)
+{
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(file, InputFile::kTextLimit, bytes, &cause)) {
+        if (QFileInfo::exists(file)) {
+            std::printf("Could not read %s: %s\n", local(file).constData(), local(cause).constData());
+            Feedback::showWarning(kWarning, QStringLiteral("A voxel size file was not read; its sizes were not used."),
+                                  QDir::toNativeSeparators(file) + QStringLiteral(": ") + cause);
+        }
+        return false;
+    }
+    text.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
 } // namespace
 
 void readAxisFile(const QString& file, Float3& target)
 {
-    std::ifstream in(local(file).constData());
-    if (!in) {
+    std::string text;
+    if (!readMetadataText(file, text)) {
         target = Float3{1.0f, 1.0f, 1.0f};
         return;
     }
+    std::istringstream in(text);
+    QStringList ignored;
     Tokenizer t(&in);
     int token = t.nextToken();
     while (token != TOKEN_END) {
@@ -43,13 +80,17 @@ void readAxisFile(const QString& file, Float3& target)
         if (axis < 0 || token != TOKEN_NUMBER)
             continue;
         // A zero, negative or overflowing size would collapse or invert the volume box.
-        if (acceptable(t.numberValue) && acceptable(float(t.numberValue)))
+        if (acceptable(t.numberValue) && acceptable(float(t.numberValue))) {
             target[axis] = float(t.numberValue);
-        else
+        } else {
             std::printf("Ignored %c value %g in %s: not a positive number\n", "xyz"[axis], t.numberValue,
                         local(file).constData());
+            ignored << QStringLiteral("%1 %2").arg(QLatin1Char("xyz"[axis])).arg(t.numberValue);
+        }
     }
     std::printf("%f, %f, %f\n", target.x, target.y, target.z);
+    if (!ignored.isEmpty())
+        tellIgnored(QDir::toNativeSeparators(file) + QStringLiteral(": ") + ignored.join(QStringLiteral(", ")));
 }
 
 QStringList sortedEntries(const QString& dir, const QStringList& patterns)
@@ -68,11 +109,12 @@ void readLogFile(const QString& dir, Float3& target)
         return;
     const QString file = dir + logs.first();
     std::printf("logfile: %s\n", local(file).constData());
-    std::ifstream in(local(file).constData());
-    if (!in) {
+    std::string text;
+    if (!readMetadataText(file, text)) {
         std::printf("Could not open logfile %s\n", local(file).constData());
         return;
     }
+    std::istringstream in(text);
     Tokenizer t(&in);
     int token = t.nextToken();
     while (token != TOKEN_END) {
@@ -97,6 +139,7 @@ void readLogFile(const QString& dir, Float3& target)
         } else {
             std::printf("Ignored pixel size %g in %s: not a positive number\n", t.numberValue,
                         local(file).constData());
+            tellIgnored(QStringLiteral("%1: Pixel Size %2").arg(QDir::toNativeSeparators(file)).arg(t.numberValue));
         }
     }
 }
@@ -285,10 +328,15 @@ void VOLIO::read_logfile(const QString& dir)
 VOLIO::Metadata VOLIO::readMetadata(const QString& dir, bool withLog) const
 {
     Metadata m{volume->spacing, volume->voxelScale};
+    QStringList ignored;
+    gIgnored = &ignored;
     readAxisFile(dir + QStringLiteral("voxelspacing.txt"), m.spacing);
     readAxisFile(dir + QStringLiteral("voxelscale.txt"), m.voxelScale);
     if (withLog)
         readLogFile(dir, m.voxelScale);
+    gIgnored = nullptr;
+    if (!ignored.isEmpty())
+        Feedback::showWarning(kWarning, kIgnoredSizes, ignored.join(QLatin1Char('\n')));
     return m;
 }
 
@@ -391,12 +439,8 @@ void VOLIO::resize_volume()
     // Positions held at the last slice write it again: those steps run in
     // order on this thread, after the one before them.
     auto repeats = [&](std::int64_t k) { return k > 0 && mz.dest[std::size_t(k)] == mz.dest[std::size_t(k - 1)]; };
-    Parallel::steps(
-        std::int64_t(mz.position.size()),
-        [&](std::int64_t k) {
-            progress->setValue(int(mz.position[std::size_t(k)]));
-            return !progress->wasCanceled();
-        },
+    ParallelProgress::steps(
+        *progress, std::int64_t(mz.position.size()), [&](std::int64_t k) { return int(mz.position[std::size_t(k)]); },
         [&](std::int64_t k) {
             if (!repeats(k))
                 resample(k);

@@ -30,10 +30,12 @@ public:
     int channels = 0; // bytes per voxel in the ".raw" file
     float scale = 1.0f;
 
-    // Reads the header file; false when it cannot be opened.
-    bool read(const QByteArray& path);
-    // Reads a header from an open text stream (the file reader above, fuzzing).
-    void read(std::FILE* file);
+    // Reads the header file (a regular file of at most InputFile::kTextLimit
+    // bytes); false, with the cause in error, when it cannot be read.
+    bool read(const QByteArray& path, QString* error = nullptr);
+    // Reads a header from its text (the file reader above, fuzzing): every
+    // line that ends with a line end, whole.
+    void parse(const QByteArray& text);
     // Interprets one header line (dispatch on its first character).
     void parseLine(const char* line);
 

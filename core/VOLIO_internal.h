@@ -1,9 +1,11 @@
 #pragma once
 // Pieces shared by the VOLIO readers and writers (VOLIO*.cpp only): message
-// texts, the metadata readers, resampling
+// texts, the box for stack slices not read, the metadata readers, resampling
 // plans and the per-pixel conversion kernels of the stack roads.
+#include "Feedback.h"
 #include "VOLIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,35 @@ inline const QString kAppendRefused = QStringLiteral(
     "Could not append the data channel.\nData channel spatial dimensions differs from the current volume. \n");
 inline const QString kStackOpenFailed = QStringLiteral("Could not open a file in [VOLIOload_PNG()] \n");
 inline const QString kStackAllocFailed = QStringLiteral("Failed to allocate memory in [VOLIO load_PNG()] \n");
+inline const QString kSlicesLeftEmpty = QStringLiteral("Some slices could not be read and were left empty.");
+
+// The first few names, then how many more: a box stays short however many
+// files of a stack it is about.
+inline QString listNames(const QStringList& names)
+{
+    constexpr int shown = 5;
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - shown);
+    return text;
+}
+
+// One box for all the files of a stack load that could not be read (causes[i]
+// not empty for names[i]): their names, and why the first could not.
+inline void warnUnreadSlices(const QString& dir, const QStringList& names, const std::vector<QString>& causes)
+{
+    QStringList unread;
+    QString first;
+    for (std::size_t i = 0; i < causes.size(); ++i)
+        if (!causes[i].isEmpty()) {
+            if (unread.isEmpty())
+                first = QDir::toNativeSeparators(dir + names[int(i)]) + QStringLiteral(": ") + causes[i];
+            unread << names[int(i)];
+        }
+    if (!unread.isEmpty())
+        Feedback::showWarning(kWarning, kSlicesLeftEmpty,
+                              QStringLiteral("Not read: %1\n%2").arg(listNames(unread), first));
+}
 
 inline QByteArray local(const QString& path)
 {

@@ -1,12 +1,15 @@
 #include "VOLIO.h"
 
 #include "Feedback.h"
+#include "InputFile.h"
 #include "NumberText.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
+#include "SafeFile.h"
 #include "VOLIO_internal.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,24 +36,25 @@ const QString kSaveFailed = QStringLiteral("Could not save file. \n");
 
 // --- RawHeader ---------------------------------------------------------------
 
-bool RawHeader::read(const QByteArray& path)
+bool RawHeader::read(const QByteArray& path, QString* error)
 {
-    std::FILE* file = std::fopen(path.constData(), "r");
-    if (!file)
+    QByteArray text;
+    if (!InputFile::readText(QFile::decodeName(path), InputFile::kTextLimit, text, error))
         return false;
-    read(file);
-    std::fclose(file);
+    parse(text);
     return true;
 }
 
-void RawHeader::read(std::FILE* file)
+void RawHeader::parse(const QByteArray& text)
 {
-    char line[80];
-    while (std::fgets(line, sizeof line, file)) {
-        if (std::feof(file)) // a last line without a line end does not count
-            break;
-        parseLine(line);
+    // Whole lines of any length: a long line is never split into more lines.
+    qsizetype start = 0;
+    std::string line;
+    for (qsizetype end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start)) {
+        line.assign(text.constData() + start, std::size_t(end - start + 1));
+        parseLine(line.c_str()); // a NUL inside ends the line there, as it always did
     }
+    // A last line without a line end does not count.
 }
 
 void RawHeader::parseLine(const char* line)
@@ -388,21 +392,38 @@ bool VOLIO::load_RAW(const QString& path, int mode)
 
     RawHeader header;
     const QByteArray headerPath = local(path);
-    if (!header.read(headerPath)) {
-        std::printf("ERROR: File does not exist!\n");
-        std::printf("FILENAME: %s\n", headerPath.constData());
-        Feedback::showWarning(kError, QStringLiteral("ERROR: File does not exist!\nFILENAME: %1\n").arg(path));
+    QString cause;
+    if (!header.read(headerPath, &cause)) {
+        const QString details = QDir::toNativeSeparators(path) + QStringLiteral(": ") + cause;
+        if (QFileInfo::exists(path)) { // there, but no file of ours: a folder, a device, a pipe, too large
+            std::printf("ERROR: Could not read %s\n", local(details).constData());
+            Feedback::showWarning(kError, QStringLiteral("Could not read the RAW header."), details);
+        } else {
+            std::printf("ERROR: File does not exist!\n");
+            std::printf("FILENAME: %s\n", headerPath.constData());
+            Feedback::showWarning(kError, QStringLiteral("ERROR: File does not exist!\nFILENAME: %1\n").arg(path),
+                                  details);
+        }
         return false;
     }
     const int w = header.width, h = header.height, d = header.depth;
-    if (w == 0 || h == 0 || d == 0) {
-        std::printf("Volume: no dimensions in %s\n", headerPath.constData());
+    const QString resolution = QStringLiteral("%1: Resolution %2 x %3 x %4").arg(QDir::toNativeSeparators(path)).arg(w).arg(h).arg(d);
+    // A zero, negative or absurd size is a broken header, not a lack of memory.
+    constexpr int kAbsurdAxis = 1 << 20;
+    constexpr double kAbsurdVoxels = double(std::int64_t(1) << 40);
+    if (w <= 0 || h <= 0 || d <= 0 || w > kAbsurdAxis || h > kAbsurdAxis || d > kAbsurdAxis ||
+        double(w) * double(h) * double(d) > kAbsurdVoxels) {
+        std::printf("Volume: invalid dimensions %d %d %d in %s\n", w, h, d, headerPath.constData());
+        Feedback::showWarning(kError, QStringLiteral("Invalid RAW header: the volume was not loaded."),
+                              resolution + QStringLiteral(" (each must be a positive number of voxels)"));
         return false;
     }
     const std::size_t bytes = VolumeData::voxelBytes(w, h, d);
     if (bytes == 0) {
         std::printf("Volume: %d %d %d cannot be held\n", w, h, d);
-        Feedback::showWarning(kError, kRawAllocFailed);
+        Feedback::showWarning(kError, kRawAllocFailed,
+                              resolution + QStringLiteral(": more than the %1 bytes a volume can hold")
+                                               .arg(VolumeData::maxVoxelBytes));
         return false;
     }
     const bool keep = v.voxels && (mode == CHANNEL_G || mode == CHANNEL_B);
@@ -422,17 +443,33 @@ bool VOLIO::load_RAW(const QString& path, int mode)
 
     const QString rawPath = path.left(std::max<int>(0, int(path.size()) - 3)) + QStringLiteral("raw");
     // Slices are read by offset, so each one can be read by any worker.
-    const int fd = ::open(local(rawPath).constData(), O_RDONLY | O_CLOEXEC);
+    qint64 actual = 0;
+    const int fd = InputFile::openRegular(rawPath, &cause, &actual);
     if (fd < 0) {
-        Feedback::showWarning(kWarning, kRawOpenFailed);
+        std::printf("Could not open %s: %s\n", local(rawPath).constData(), local(cause).constData());
+        Feedback::showWarning(kWarning, kRawOpenFailed, QDir::toNativeSeparators(rawPath) + QStringLiteral(": ") + cause);
         return false;
     }
+    QString shortFile; // informative text of the box shown once the short file is loaded
     if (header.channels >= 1 && header.channels <= 4) {
         const std::int64_t declared = std::int64_t(bytes / 3) * header.channels;
-        const std::int64_t actual = QFileInfo(rawPath).size();
         if (actual != declared)
             std::printf("WARNING: %s holds %lld bytes, its header declares %lld\n", local(rawPath).constData(),
                         static_cast<long long>(actual), static_cast<long long>(declared));
+        if (actual < declared)
+            shortFile = QStringLiteral("%1: %2 bytes, the header declares %3")
+                            .arg(QDir::toNativeSeparators(rawPath))
+                            .arg(actual)
+                            .arg(declared);
+    }
+    float scale = header.scale;
+    if (!(std::isfinite(scale) && scale > 0.0f)) {
+        // A scale of nan, infinity or below zero would hide the scale bar and break every measurement.
+        std::printf("WARNING: Scale %g in %s is not a positive number; 1 is used\n", double(scale),
+                    headerPath.constData());
+        Feedback::showWarning(kWarning, QStringLiteral("The scale in the RAW header is not a positive number; 1 is used."),
+                              QStringLiteral("%1: Scale: %2").arg(QDir::toNativeSeparators(path)).arg(double(scale)));
+        scale = 1.0f;
     }
     unsigned char* fresh = nullptr;
     if (!keep) {
@@ -446,7 +483,7 @@ bool VOLIO::load_RAW(const QString& path, int mode)
 
     // Everything checked: from here on the load replaces the volume.
     commitLoad(meta, path, w, h, d, false, fresh);
-    rawScale = header.scale;
+    rawScale = scale;
     std::printf("Volume: %d %d %d\n", w, h, d);
     std::printf("WLZ_rescale: %f\n", rawScale);
     v.resizeFactor = Float3{rawScale, rawScale, rawScale};
@@ -460,12 +497,8 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     Parallel::PerWorker<LoadCounts> counts;
     Parallel::PerWorker<std::vector<unsigned char>> scratch;
     unsigned char* voxels = v.voxels;
-    const std::int64_t done = Parallel::steps(
-        d,
-        [&](std::int64_t z) {
-            progress->setValue(int(z));
-            return !progress->wasCanceled();
-        },
+    const std::int64_t done = ParallelProgress::steps(
+        *progress, d, [](std::int64_t z) { return int(z); },
         [&](std::int64_t z) {
             if (!plan.fits)
                 return;
@@ -536,6 +569,11 @@ bool VOLIO::load_RAW(const QString& path, int mode)
     }
     resize_volume();
     clear_border(1);
+    if (!shortFile.isEmpty() && !canceled)
+        Feedback::showWarning(kWarning,
+                              QStringLiteral("The RAW volume file is shorter than its header declares: only part of "
+                                             "the volume was loaded, the rest is empty."),
+                              shortFile);
     return true;
 }
 
@@ -554,29 +592,32 @@ bool VOLIO::save_RAW(const QString& nameIn)
     // A ".raw" name must not receive the header as well: it goes beside it.
     const QString headerName = name == rawName ? stem + QStringLiteral("dat") : name;
 
-    // Both files appear only once complete; a cancel or failure keeps the old pair.
-    QSaveFile headerFile(headerName);
-    QSaveFile rawFile(rawName);
-    RawHeader header;
-    if (!headerFile.open(QIODevice::WriteOnly) || !header.write(headerFile, v.width, v.height, v.depth, rawScale) ||
-        !rawFile.open(QIODevice::WriteOnly)) {
-        Feedback::showWarning(kWarning, kSaveFailed);
+    // The pair appears only once both files are complete: a cancel or a
+    // failure keeps the old pair byte for byte.
+    SafeFile headerFile(headerName);
+    SafeFile rawFile(rawName);
+    auto failed = [&] {
+        const SafeFile& f = headerFile.failed() || !rawFile.failed() ? headerFile : rawFile;
+        std::printf("Could not save %s: %s\n", local(f.fileName()).constData(), local(f.errorString()).constData());
+        std::fflush(stdout);
+        Feedback::showWarning(kWarning, kSaveFailed, f.failureDetails());
         return false;
-    }
+    };
+    RawHeader header;
+    if (!headerFile.open() || !header.write(headerFile, v.width, v.height, v.depth, rawScale) || !rawFile.open())
+        return failed();
     progress = Feedback::startProgress(QStringLiteral("Saving RAW Volume..."), v.depth);
     bool ok = true;
     for (int z = 0; z < v.depth && ok; ++z) {
         progress->setValue(z);
         if (progress->wasCanceled()) {
             progress.reset();
-            return false; // the save files discard themselves
+            return false; // the temporaries discard themselves
         }
         ok = header.write_slice(rawFile, v.voxels, v.width, v.height, z);
     }
     progress.reset();
-    if (!ok || !rawFile.commit() || !headerFile.commit()) {
-        Feedback::showWarning(kWarning, kSaveFailed);
-        return false;
-    }
+    if (!ok || !SafeFile::commitAll({&headerFile, &rawFile}))
+        return failed();
     return true;
 }

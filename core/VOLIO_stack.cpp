@@ -3,13 +3,19 @@
 #include "Feedback.h"
 #include "NumberText.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
+#include "SafeFile.h"
 #include "VOLIO_internal.h"
 
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,8 +50,9 @@ const char* formatName(int format)
 
 // Reads an image as 32-bit pixels, or as 8-bit grey that needs no conversion.
 // Why a file could not be read goes to log, for the caller to print in
-// slice order. Each call has its own reader, so workers may call it.
-QImage readImage(const QString& path, int format, std::string& log)
+// slice order, and to why for the box. Each call has its own reader, so
+// workers may call it.
+QImage readImage(const QString& path, int format, std::string& log, QString* why = nullptr)
 {
     const char* name = formatName(format);
     if (!name)
@@ -55,6 +62,8 @@ QImage readImage(const QString& path, int format, std::string& log)
     if (image.isNull()) {
         log += "Could not read " + std::string(local(path).constData()) + ": " +
                reader.errorString().toLocal8Bit().constData() + "\n";
+        if (why)
+            *why = reader.errorString();
         return image;
     }
     switch (image.format()) {
@@ -178,16 +187,22 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     for (std::size_t k = 0; k < steps; ++k)
         dz[k] = std::min(offsetZ + int(k), pd - 1);
     std::vector<std::string> logs(steps);
+    std::vector<QString> unread(steps); // why the step's file was skipped
     Parallel::PerWorker<PassCounts> counts;
     unsigned char* voxels = v.voxels;
+    // The last name fills the lowest slice.
+    auto fileOf = [&](std::size_t k) { return std::clamp(int(float(n - 1) - positions[k]), 0, n - 1); };
     auto load = [&](std::size_t k, PassCounts& into) {
-        // The last name fills the lowest slice.
-        const int index = std::clamp(int(float(n - 1) - positions[k]), 0, n - 1);
-        const QString path = dir + names[index];
-        const QImage slice = readImage(path, format, logs[k]);
+        const QString path = dir + names[fileOf(k)];
+        QString why;
+        const QImage slice = readImage(path, format, logs[k], &why);
         if (slice.width() <= lastColumn || slice.height() <= lastRow) {
             logs[k] += "Skipped " + std::string(local(path).constData()) + ": unreadable or smaller than " +
                        std::to_string(source.x) + " x " + std::to_string(source.y) + "\n";
+            if (why.isEmpty())
+                why = slice.isNull() ? QStringLiteral("unreadable")
+                                     : QStringLiteral("smaller than %1 x %2").arg(source.x).arg(source.y);
+            unread[k] = why;
             return;
         }
         unsigned char* out = voxels + std::size_t(dz[k]) * ph * row;
@@ -199,20 +214,20 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     // Positions held at the last slice write it again: in order, here.
     auto repeats = [&](std::size_t k) { return k > 0 && dz[k] == dz[k - 1]; };
     PassCounts serial;
-    Parallel::steps(
-        std::int64_t(steps),
-        [&](std::int64_t k) {
-            progress->setValue(int(positions[std::size_t(k)]));
-            return !progress->wasCanceled();
-        },
+    std::vector<QString> causes(static_cast<std::size_t>(n)); // by file, for one box after the load
+    const std::int64_t ran = ParallelProgress::steps(
+        *progress, std::int64_t(steps), [&](std::int64_t k) { return int(positions[std::size_t(k)]); },
         [&](std::int64_t k) {
             if (!repeats(std::size_t(k)))
                 load(std::size_t(k), counts.local());
         },
         [&](std::int64_t k) {
-            if (repeats(std::size_t(k)))
-                load(std::size_t(k), serial);
-            std::fputs(logs[std::size_t(k)].c_str(), stdout);
+            const std::size_t step = std::size_t(k);
+            if (repeats(step))
+                load(step, serial);
+            std::fputs(logs[step].c_str(), stdout);
+            if (!unread[step].isEmpty())
+                causes[std::size_t(fileOf(step))] = unread[step];
         });
     progress.reset();
     for (const PassCounts& c : counts)
@@ -228,8 +243,37 @@ bool VOLIO::load_PNG(const QString& dir, int mode)
     std::printf("(r,g,b) %d %d %d\n", seenR, seenG, seenB);
     std::printf("greyscale %d\n", grey ? 1 : 0);
     setStackFlags(v, grey, mode, *this);
+    // A cancelled load is partial by the user's choice.
+    if (ran == std::int64_t(steps))
+        warnUnreadSlices(dir, names, causes);
     return true;
 }
+
+namespace {
+
+// A hidden folder inside the target folder that receives a whole stack before
+// it is moved in; removed with whatever it still holds.
+class StagingFolder
+{
+public:
+    explicit StagingFolder(const QString& dir)
+    {
+        QByteArray name = QFile::encodeName(dir + QStringLiteral("/.kestrava-slices-XXXXXX"));
+        if (::mkdtemp(name.data()))
+            path = QFile::decodeName(name);
+        else
+            error = errno;
+    }
+    ~StagingFolder()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+    QString path; // empty when it could not be made
+    int error = 0;
+};
+
+} // namespace
 
 bool VOLIO::save_PNG(const QString& dir)
 {
@@ -243,12 +287,27 @@ bool VOLIO::save_PNG(const QString& dir)
     if (image.isNull())
         return false;
     std::printf("%d, %d, %d \n", v.width, v.depth, v.height);
+    auto report = [&](const QString& details) {
+        std::printf("Could not save %s\n", local(details).constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save the PNG slices."), details);
+        return false;
+    };
+    // Every file is written into the staging folder first and moved into dir
+    // only when all were written, so a failure or a cancel leaves dir as it was.
+    const StagingFolder staging(dir);
+    if (staging.path.isEmpty())
+        return report(QDir::toNativeSeparators(QDir::cleanPath(dir)) + QStringLiteral(": ") +
+                      SafeFile::causeOf(staging.error) +
+                      QStringLiteral("\nNothing was written."));
+    QStringList names;
+    QString failure;
     progress = Feedback::startProgress(QStringLiteral("Saving PNG Slices..."), v.depth);
-    bool complete = true;
-    for (int i = 0; i < v.depth; ++i) {
+    bool canceled = false;
+    for (int i = 0; i < v.depth && failure.isEmpty(); ++i) {
         progress->setValue(i);
         if (progress->wasCanceled()) {
-            complete = false;
+            canceled = true;
             break;
         }
         const int z = v.depth - 1 - i; // the top slice first
@@ -258,28 +317,42 @@ bool VOLIO::save_PNG(const QString& dir)
             for (int x = 0; x < v.width; ++x, s += 3)
                 line[x] = v.is16bit ? qRgb(s[1], s[1], s[1]) : qRgb(s[0], s[1], s[2]);
         }
-        const QString file = dir + QStringLiteral("/Slice%1.png").arg(i, 3, 10, QLatin1Char('0'));
-        if (!image.save(file, "PNG")) {
-            std::printf("Could not save %s\n", local(file).constData());
-            complete = false;
-        }
+        const QString name = QStringLiteral("Slice%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        if (SafeFile::saveImage(image, staging.path + QLatin1Char('/') + name, "PNG", &failure))
+            names << name;
     }
     std::printf("xresize: %f\n, yresize: %f\n, zresize: %f\n", v.resizeFactor.x * v.voxelScale.x,
                 v.resizeFactor.y * v.voxelScale.y, v.resizeFactor.z * v.voxelScale.z);
     auto writeAxes = [&](const QString& name, float x, float y, float z) {
-        QSaveFile file(dir + QLatin1Char('/') + name);
         const std::string text =
             "x " + NumberText::format(x) + "\ny " + NumberText::format(y) + "\nz " + NumberText::format(z) + "\n";
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-            !file.commit()) {
-            std::printf("Could not save %s\n", local(file.fileName()).constData());
-            return false;
-        }
-        return true;
+        if (failure.isEmpty() &&
+            SafeFile::writeWhole(staging.path + QLatin1Char('/') + name, QByteArray::fromStdString(text), &failure))
+            names << name;
     };
-    complete &= writeAxes(QStringLiteral("voxelscale.txt"), v.resizeFactor.x * v.voxelScale.x,
-                          v.resizeFactor.y * v.voxelScale.y, v.resizeFactor.z * v.voxelScale.z);
-    complete &= writeAxes(QStringLiteral("voxelspacing.txt"), v.spacing.x, v.spacing.y, v.spacing.z);
+    if (!canceled) {
+        writeAxes(QStringLiteral("voxelscale.txt"), v.resizeFactor.x * v.voxelScale.x,
+                  v.resizeFactor.y * v.voxelScale.y, v.resizeFactor.z * v.voxelScale.z);
+        writeAxes(QStringLiteral("voxelspacing.txt"), v.spacing.x, v.spacing.y, v.spacing.z);
+    }
     progress.reset();
-    return complete;
+    if (canceled)
+        return false;
+    if (!failure.isEmpty()) {
+        // The user knows the slice by its name in dir, not in the staging folder.
+        failure.replace(QDir::toNativeSeparators(staging.path), QDir::toNativeSeparators(QDir::cleanPath(dir)));
+        return report(failure + QStringLiteral("\nNothing was written into %1.").arg(QDir::toNativeSeparators(dir)));
+    }
+    for (int k = 0; k < names.size(); ++k) {
+        const QByteArray from = QFile::encodeName(staging.path + QLatin1Char('/') + names[k]);
+        const QByteArray to = QFile::encodeName(dir + QLatin1Char('/') + names[k]);
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const QString cause = SafeFile::causeOf(errno);
+            return report(QDir::toNativeSeparators(QDir::cleanPath(dir + QLatin1Char('/') + names[k])) +
+                          QStringLiteral(": ") + cause +
+                          (k == 0 ? QStringLiteral("\nNothing was written.")
+                                  : QStringLiteral("\nOnly %1 to %2 were written.").arg(names.first(), names[k - 1])));
+        }
+    }
+    return true;
 }

@@ -2,7 +2,10 @@
 
 #include "Feedback.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 #include "VOLIO_internal.h"
+
+#include <QDir>
 
 #include <tiffio.h>
 
@@ -62,6 +65,15 @@ struct TiffLog
     static int warn(TIFF*, void* log, const char* module, const char* fmt, va_list ap)
     {
         return capture(static_cast<TiffLog*>(log), true, module, fmt, ap);
+    }
+
+    // What libtiff said first against the file, else fallback: the cause a box names.
+    QString firstError(const std::string& fallback) const
+    {
+        for (const Entry& e : entries)
+            if (!e.warning)
+                return QString::fromLocal8Bit(e.text.c_str());
+        return QString::fromLocal8Bit(fallback.c_str());
     }
 
     // On the GUI thread, in slice order.
@@ -200,12 +212,29 @@ struct TiffFile
         i.tiled = TIFFIsTiled(tif) != 0;
         return i;
     }
+
+    // Pages (directories) in the file; only the first is ever read. A file
+    // that ends after its first directory costs nothing to tell. What libtiff
+    // says about a broken chain of later directories is dropped: it is not
+    // about the page that was read, and the console keeps the read's own lines.
+    int pages(TiffLog& log) const
+    {
+        if (TIFFLastDirectory(tif))
+            return 1;
+        const std::size_t said = log.entries.size();
+        const tdir_t count = TIFFNumberOfDirectories(tif);
+        log.entries.resize(said);
+        return std::max(1, int(count));
+    }
 };
 
 QString unsupported(const QString& why)
 {
     return QStringLiteral("Unsupported TIFF file in [VOLIO load_TIFF()]: %1 \n").arg(why);
 }
+
+const QString kFirstPageOnly = QStringLiteral("Only the first page of the TIFF file was read.");
+const QString kFirstPagesOnly = QStringLiteral("Only the first page of each multi-page TIFF file was read.");
 
 } // namespace
 
@@ -244,44 +273,41 @@ public:
         return raster != nullptr;
     }
 
-    bool decode(TiffFile& file, const QString& path, std::string& log)
+    // On failure the console line goes to log and its reason to why.
+    bool decode(TiffFile& file, const QString& path, std::string& log, std::string* why = nullptr)
     {
+        auto skip = [&](const std::string& reason) {
+            log += skipped(path, reason);
+            if (why)
+                *why = reason;
+            return false;
+        };
         const TiffInfo info = file.tif ? file.info() : TiffInfo{};
         if (!file.tif || info.width != first.width || info.height != first.height || info.bits != first.bits ||
-            (deep && (info.tiled || info.samples != 1))) {
-            log += skipped(path, "unreadable, or not " + std::to_string(w) + " x " + std::to_string(h) + " with " +
-                                     std::to_string(first.bits) + " bits per sample");
-            return false;
-        }
+            (deep && (info.tiled || info.samples != 1)))
+            return skip("unreadable, or not " + std::to_string(w) + " x " + std::to_string(h) + " with " +
+                        std::to_string(first.bits) + " bits per sample");
         if (!deep) {
-            if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1)) {
-                log += skipped(path, "could not be read");
-                return false;
-            }
+            if (!TIFFReadRGBAImage(file.tif, std::uint32_t(w), std::uint32_t(h), raster, 1))
+                return skip("could not be read");
             return true;
         }
         lineBytes = TIFFScanlineSize(file.tif);
-        if (lineBytes < tmsize_t(w) * 2) {
-            log += skipped(path, "rows shorter than " + std::to_string(w) + " samples");
-            return false;
-        }
+        if (lineBytes < tmsize_t(w) * 2)
+            return skip("rows shorter than " + std::to_string(w) + " samples");
         // Allocated once and not cleared: only rows actually read are touched,
         // so a header that lies about its size costs no memory.
         if (!rows) {
             rows = static_cast<unsigned char*>(_TIFFmalloc(lineBytes * h));
             rowsLineBytes = lineBytes;
         }
-        if (!rows || lineBytes != rowsLineBytes) {
-            log += skipped(path, "no memory for its rows");
-            return false;
-        }
+        if (!rows || lineBytes != rowsLineBytes)
+            return skip("no memory for its rows");
         if (readStrips(file.tif))
             return true;
         for (int i = 0; i < h; ++i)
-            if (TIFFReadScanline(file.tif, rows + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0) {
-                log += skipped(path, "could not be read");
-                return false;
-            }
+            if (TIFFReadScanline(file.tif, rows + std::size_t(i) * lineBytes, std::uint32_t(i), 0) < 0)
+                return skip("could not be read");
         return true;
     }
 
@@ -558,6 +584,7 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         return false;
     }
     const bool firstDecoded = reader.decode(firstFile, firstPath, firstLog.console);
+    const int firstPages = firstDecoded ? firstFile.pages(firstLog) : 1;
     firstLog.replay();
     if (!firstDecoded) {
         Feedback::showWarning(kWarning, kStackOpenFailed);
@@ -610,6 +637,9 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
         positions.push_back(sz);
     const std::size_t steps = positions.size();
     std::vector<TiffLog> logs(steps);
+    // Per step: why its file was skipped, or how many pages it holds.
+    std::vector<QString> unread(steps);
+    std::vector<int> pages(steps, 1);
     // Each worker decodes with its own reader and counts into its own
     // tables; as many readers as a memory budget allows, the files of
     // the other workers are decoded here after their batch.
@@ -637,16 +667,23 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     unsigned short** slices16 = v.slices16;
 
     // Decodes file k (unless it is the first, decoded already) and converts it.
+    auto fileOf = [&](std::size_t k) { return std::min(int(positions[k]), n - 1); };
     auto load = [&](std::size_t k, Worker& wk) {
         const int dz = std::min(offsetZ + int(k), pd - 1);
-        const int index = std::min(int(positions[k]), n - 1);
+        const int index = fileOf(k);
         const TiffSliceReader* from = &reader;
         if (index != 0) {
             const QString path = dir + names[index];
             TiffFile file(path, logs[k], deep ? TiffFile::Unmapped : TiffFile::Mapped, &wk.file, memoryCap);
-            if (!wk.reader->decode(file, path, logs[k].console))
+            std::string why;
+            if (!wk.reader->decode(file, path, logs[k].console, &why)) {
+                unread[k] = logs[k].firstError(why);
                 return;
+            }
+            pages[k] = file.pages(logs[k]);
             from = wk.reader;
+        } else {
+            pages[k] = firstPages;
         }
         if (deep) {
             // The first file fills the lowest slice.
@@ -660,12 +697,11 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     };
     // Positions held at the last slice write it again: in order, here.
     auto repeats = [&](std::size_t k) { return k > 0 && offsetZ + int(k) > pd - 1; };
-    Parallel::steps(
-        std::int64_t(steps),
-        [&](std::int64_t k) {
-            progress->setValue(int(positions[std::size_t(k)]));
-            return !progress->wasCanceled();
-        },
+    // By file, for one box of each kind after the load.
+    std::vector<QString> causes(static_cast<std::size_t>(n));
+    std::vector<int> filePages(static_cast<std::size_t>(n), 1);
+    const std::int64_t ran = ParallelProgress::steps(
+        *progress, std::int64_t(steps), [&](std::int64_t k) { return int(positions[std::size_t(k)]); },
         [&](std::int64_t k) {
             const std::size_t step = std::size_t(k);
             const int slot = Parallel::workerIndex();
@@ -695,6 +731,10 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
             if (deferred[step])
                 load(step, here);
             logs[step].replay();
+            const std::size_t index = std::size_t(fileOf(step));
+            if (!unread[step].isEmpty())
+                causes[index] = unread[step];
+            filePages[index] = pages[step];
         });
     std::printf("Loading TIFF data\n");
     progress.reset();
@@ -748,5 +788,23 @@ bool VOLIO::loadTiffStack(const QString& dir, int mode, const Metadata& meta)
     std::printf("(r,g,b) %d %d %d\n", seenR, seenG, seenB);
     std::printf("greyscale %d\n", grey ? 1 : 0);
     setStackFlags(v, grey, mode, *this);
+    // A cancelled load is partial by the user's choice.
+    if (ran < std::int64_t(steps))
+        return true;
+    warnUnreadSlices(dir, names, causes);
+    QStringList multiPage;
+    for (int i = 0; i < n; ++i)
+        if (filePages[std::size_t(i)] > 1)
+            multiPage << QStringLiteral("%1 (%2 pages)").arg(names[i], QString::number(filePages[std::size_t(i)]));
+    if (multiPage.isEmpty())
+        return true;
+    if (n == 1)
+        Feedback::showWarning(kWarning, kFirstPageOnly,
+                              QStringLiteral("%1: %2 pages")
+                                  .arg(QDir::toNativeSeparators(firstPath), QString::number(filePages[0])));
+    else
+        Feedback::showWarning(kWarning, kFirstPagesOnly,
+                              QStringLiteral("In %1: %2")
+                                  .arg(QDir::toNativeSeparators(QDir::cleanPath(dir)), listNames(multiPage)));
     return true;
 }

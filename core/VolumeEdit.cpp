@@ -2,6 +2,7 @@
 
 #include "Feedback.h"
 #include "Parallel.h"
+#include "ParallelProgress.h"
 #include "VolumeData.h"
 
 #include <cmath>
@@ -38,13 +39,9 @@ const CollapseTable& collapseTable()
 template <class PerSlice, class Done>
 int slices(int depth, Progress& progress, PerSlice&& perSlice, Done&& done)
 {
-    const std::int64_t ran = Parallel::steps(
-        depth,
-        [&](std::int64_t z) {
-            progress.setValue(int(z));
-            return !progress.wasCanceled();
-        },
-        [&](std::int64_t z) { perSlice(int(z)); }, [&](std::int64_t z) { done(int(z)); });
+    const std::int64_t ran = ParallelProgress::steps(
+        progress, depth, [](std::int64_t z) { return int(z); }, [&](std::int64_t z) { perSlice(int(z)); },
+        [&](std::int64_t z) { done(int(z)); });
     progress.setValue(depth);
     return int(ran);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The readers of surface and clip-plane files take a path: each fuzz input
 // is written to one file per process, which the next input overwrites.
+#include "SilentFeedback.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -37,12 +39,15 @@ inline QString write(const char* name, const std::uint8_t* data, std::size_t siz
     return path;
 }
 
-// The readers report every file on stdout; at fuzzing speed that only fills
-// the log, and their crash reports go to stderr.
+// The readers report every file on stdout and every refused one in a box
+// (stderr without a display); at fuzzing speed that only fills the log, and
+// the crash reports go to stderr.
 inline void quietStdout()
 {
     static const bool done = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)done;
+    static SilentFeedback silent;
+    Feedback::install(&silent);
 }
 
 } // namespace FuzzInputFile

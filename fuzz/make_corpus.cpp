@@ -2,7 +2,7 @@
 // kind each reader accepts, so fuzzing starts inside the decoders instead
 // of at the file signature.
 //   make_corpus <dir>   creates <dir>/raw_header, <dir>/tiff_stack and <dir>/image_server
-#include <tiffio.h>
+#include "TiffTestUtil.h"
 
 #include <QString>
 
@@ -37,60 +37,48 @@ struct Tiff
     int pages = 1;
 };
 
+// The seeds' samples: byte i of row y holds (i + 31 y) * 7 whatever the
+// sample size, so that every layout carries bytes that vary.
+std::uint32_t seedSample(const TiffSpec& t, int x, int y, int s)
+{
+    const std::size_t bit = (std::size_t(x) * std::size_t(t.samples) + std::size_t(s)) * std::size_t(t.bits);
+    auto byte = [y](std::size_t i) { return static_cast<unsigned char>((i + std::size_t(y) * 31) * 7); };
+    if (t.bits < 8)
+        return std::uint32_t(byte(bit / 8) >> (8 - bit % 8 - std::size_t(t.bits))) & ((1u << t.bits) - 1);
+    unsigned char bytes[4] = {};
+    for (int k = 0; k < t.bits / 8; ++k)
+        bytes[k] = byte(bit / 8 + std::size_t(k));
+    if (t.bits == 8)
+        return bytes[0];
+    if (t.bits == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, bytes, 2);
+        return v;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, bytes, 4);
+    return v;
+}
+
 bool writeTiff(const std::string& path, const Tiff& t)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif)
-        return false;
-    bool ok = true;
-    for (int page = 0; page < t.pages && ok; ++page) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(t.width));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(t.height));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(t.bits));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(t.samples));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, std::uint16_t(t.photometric));
-        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, std::uint16_t(t.sampleFormat));
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, std::uint16_t(t.compression));
-        std::vector<std::uint16_t> map;
-        if (t.photometric == PHOTOMETRIC_PALETTE) {
-            const std::size_t n = std::size_t(1) << t.bits;
-            map.resize(3 * n);
-            for (std::size_t i = 0; i < map.size(); ++i)
-                map[i] = std::uint16_t(i * 977u);
-            TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
-        }
-        const std::size_t bytesPerPixel = std::size_t(t.samples) * std::size_t(t.bits) / 8;
-        auto fillRow = [&](std::vector<unsigned char>& row, int y, int x0) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                row[i] = static_cast<unsigned char>((i + std::size_t(y) * 31 + std::size_t(x0) * bytesPerPixel) * 7);
-        };
-        if (t.tile) {
-            TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(t.tile));
-            TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(t.tile));
-            std::vector<unsigned char> tile(std::size_t(TIFFTileSize(tif)));
-            std::vector<unsigned char> row(std::size_t(TIFFTileRowSize(tif)));
-            for (int ty = 0; ty < t.height && ok; ty += t.tile)
-                for (int tx = 0; tx < t.width && ok; tx += t.tile) {
-                    for (int y = 0; y < t.tile; ++y) {
-                        fillRow(row, ty + y, tx);
-                        std::memcpy(tile.data() + std::size_t(y) * row.size(), row.data(), row.size());
-                    }
-                    ok = TIFFWriteTile(tif, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0) >= 0;
-                }
-        } else {
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(4));
-            std::vector<unsigned char> row(std::size_t(TIFFScanlineSize(tif)));
-            for (int y = 0; y < t.height && ok; ++y) {
-                fillRow(row, y, 0);
-                ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) >= 0;
-            }
-        }
-        if (t.pages > 1)
-            ok = ok && TIFFWriteDirectory(tif);
+    TiffSpec spec;
+    spec.width = t.width;
+    spec.height = t.height;
+    spec.bits = t.bits;
+    spec.samples = t.samples;
+    spec.photometric = t.photometric;
+    spec.sampleFormat = t.sampleFormat;
+    spec.tile = t.tile;
+    spec.compression = t.compression;
+    spec.rowsPerStrip = 4;
+    if (t.photometric == PHOTOMETRIC_PALETTE) {
+        spec.palette.resize(3 * (std::size_t(1) << t.bits));
+        for (std::size_t i = 0; i < spec.palette.size(); ++i)
+            spec.palette[i] = std::uint16_t(i * 977u);
     }
-    TIFFClose(tif);
-    return ok;
+    return writeTiffPages(QString::fromStdString(path), spec, t.pages,
+                          [&spec](int, int x, int y, int s) { return seedSample(spec, x, y, s); });
 }
 
 } // namespace

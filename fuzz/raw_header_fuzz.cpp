@@ -4,20 +4,13 @@
 #include "VolumeData.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    std::vector<char> copy(data, data + size);
-    std::FILE* file = fmemopen(copy.data(), copy.size(), "r");
-    if (!file)
-        return 0;
     RawHeader header;
-    header.read(file);
-    std::fclose(file);
+    header.parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     // What load_RAW derives from the header must never overflow.
     const std::size_t bytes = VolumeData::voxelBytes(header.width, header.height, header.depth);
     if (bytes && bytes > std::size_t(VolumeData::maxVoxelBytes))

@@ -1,7 +1,7 @@
 // The TIFF stack loader on a stack of one file holding arbitrary bytes,
 // loaded over a small volume: no input may crash it, read or write outside
 // a buffer, or leave the volume inconsistent.
-#include "Feedback.h"
+#include "SilentFeedback.h"
 #include "VOLIO.h"
 #include "VolumeData.h"
 
@@ -18,28 +18,13 @@
 
 namespace {
 
-class Silent : public Feedback
-{
-    class Quiet : public Progress
-    {
-    public:
-        void setValue(int) override {}
-        bool wasCanceled() override { return false; }
-        void raise() override {}
-    };
-
-public:
-    std::unique_ptr<Progress> progress(const ProgressOptions&) override { return std::make_unique<Quiet>(); }
-    void warning(const QString&, const QString&) override {}
-};
-
 QTemporaryDir* dir = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static Silent silent;
+    static SilentFeedback silent;
     Feedback::install(&silent);
     // The loader's console trace would drown the fuzzer's.
     std::freopen("/dev/null", "w", stdout);

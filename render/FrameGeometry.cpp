@@ -48,6 +48,14 @@ Frustum stereoFrustum(float separation, const Camera& camera, StereoAspect aspec
             double(camera.zNear), double(camera.zFar)};
 }
 
+double stereoHalfWidthAt(const Camera& camera, StereoAspect aspect, double distance)
+{
+    const Frustum f = stereoFrustum(0.0f, camera, aspect);
+    if (!(distance > 0.0) || !(f.zNear > 0.0))
+        return 0.0;
+    return f.right * distance / f.zNear;
+}
+
 ColourMask anaglyphMask(int stereoMode, int eye)
 {
     if (eye == 0)

@@ -35,6 +35,9 @@ struct Frustum
 // The eye's glFrustum for separation s: l = zNear / focalDistance,
 // h = viewport width / 120: ((s - h) l e, (s + h) l e, -l h d, l h d).
 Frustum stereoFrustum(float separation, const Camera& camera, StereoAspect aspect);
+// Half the width the eye frustum spans at distance in front of the eye:
+// h e distance / focalDistance; 0 when distance is not in front of it.
+double stereoHalfWidthAt(const Camera& camera, StereoAspect aspect, double distance);
 
 struct ColourMask
 {

@@ -89,6 +89,11 @@ void deinterleave(const unsigned char* src, std::size_t count, unsigned char* r,
 
 } // namespace
 
+bool hasVoxels(const VolumeData* v)
+{
+    return v && v->voxels && v->width > 0 && v->height > 0 && v->depth > 0;
+}
+
 int stackCount(StackAxis axis, int width, int height, int depth)
 {
     switch (axis) {

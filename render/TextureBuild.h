@@ -16,6 +16,9 @@ class VolumeData;
 
 namespace TextureBuild {
 
+// A volume to build textures from and to draw: voxels and no empty axis.
+bool hasVoxels(const VolumeData* volume);
+
 // The three 2D stacks: slices across z (planes z = k), y and x.
 enum StackAxis {
     STACK_Z = 0,

@@ -4,24 +4,16 @@
 // groups and the slice-distance opacity correction. The renderer's table
 // operations are thin over these; each runs over 256 entries and only when a
 // table or the slice count changes, never per frame.
+#include "TransferMode.h"
 #include "Vector.h"
 
 using LUTTable = unsigned char[256][3];
 
 namespace TransferLUT {
 
-// The 8-bit editor's curve modes as the tables use them (the editor owns the
-// TransferMode type; these carry the same values).
-enum Mode {
-    TF_L = 1,
-    TF_LA = 2,
-    TF_R = 3,
-    TF_G = 4,
-    TF_B = 5,
-    TF_RA = 6,
-    TF_GA = 7,
-    TF_BA = 8,
-};
+// The eight curve modes are core's TransferMode; the tables' code names
+// them TransferLUT::TF_L .. TF_BA as well.
+using ::TF_L, ::TF_LA, ::TF_R, ::TF_G, ::TF_B, ::TF_RA, ::TF_GA, ::TF_BA;
 
 // value(s): int(powf(float(s) * B, C)) with B = b / 100, C = c / 100, clamped
 // to 0 .. 255. Results beyond int range (a huge contrast) clamp like any
@@ -44,7 +36,7 @@ int curveSource(double y);
 bool anyInvert(const unsigned char invert[8]);
 
 // Is the mode one of 1 .. 8?
-inline bool validMode(int mode) { return mode >= TF_L && mode <= TF_BA; }
+inline bool validMode(int mode) { return isTransferMode(mode); }
 // Opacity table (LA, RA, GA, BA) rather than the colour table?
 inline bool isOpacityMode(int mode) { return mode == TF_LA || mode >= TF_RA; }
 // Table channel a single-channel mode builds: 0 red, 1 green, 2 blue.

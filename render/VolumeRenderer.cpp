@@ -540,6 +540,19 @@ void VolumeRenderer::setRotation(float ax, float ay, float az)
         trackball.thisRotation[i] = m[part[i]];
 }
 
+void VolumeRenderer::takeRotationFromTransform()
+{
+    const int part[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    float sum = 0.0f;
+    for (int i : part)
+        sum += trackball.transform[i] * trackball.transform[i];
+    const float scale = std::sqrt(sum / 3.0f);
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return;
+    for (int i = 0; i < 9; ++i)
+        trackball.thisRotation[i] = trackball.transform[part[i]] / scale;
+}
+
 float VolumeRenderer::setRotationKeepScale(float ax, float ay, float az)
 {
     float m[16];

@@ -8,9 +8,13 @@
 // slices in one of four blend modes, lights them with one of six volume
 // programs and draws overlays around the volume. This file holds the object
 // itself: its members, code tables, construction, OpenGL initialisation
-// (eight programs, two lights) and the state setters. The frame, stereo
-// output, off-screen targets and frame grab are in VolumeRenderer_frames.cpp;
-// the volume textures and bricks in VolumeRenderer_textures.cpp.
+// (eight programs, two lights) and the state setters (VolumeRenderer.cpp).
+// The rest is split by concern: the frame, stereo output, off-screen targets
+// and frame grab in VolumeRenderer_frames.cpp; the volume textures and bricks
+// in VolumeRenderer_textures.cpp; the lookup tables and the editor's
+// histogram in VolumeRenderer_luts.cpp; the volume passes of a frame in
+// VolumeRenderer_passes.cpp; everything drawn besides the volume in
+// VolumeRenderer_overlays.cpp.
 //
 // Every default is given at construction. Qt initialises OpenGL only when the
 // view is first shown, after the settings were applied, so init() starts the
@@ -155,7 +159,12 @@ public:
     // Replaces the view rotation by Euler angles in degrees.
     void setRotation(float ax, float ay, float az);
     // Rotates from thisRotation by Euler angles, keeping the scale; returns it.
+    // thisRotation stays, so a movie's frames all turn from its start.
     float setRotationKeepScale(float ax, float ay, float az);
+    // Makes the rotation on screen the trackball's own (after a movie turned
+    // the view through setRotationKeepScale), so the next drag turns on from
+    // there instead of from where the movie began.
+    void takeRotationFromTransform();
 
     // --- lookup tables and histogram (VolumeRenderer_luts.cpp) ---
     // A curve of 256 samples in graph units for one TransferMode; graphSize

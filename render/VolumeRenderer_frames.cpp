@@ -20,11 +20,6 @@
 
 namespace {
 
-bool hasVoxels(const VolumeData* v)
-{
-    return v && v->voxels && v->width > 0 && v->height > 0 && v->depth > 0;
-}
-
 bool framebufferObjectBound()
 {
     GLint bound = 0;
@@ -72,7 +67,7 @@ void VolumeRenderer::render(int)
         renderStereo();
     } else {
         drawWindowBuffer(GL_BACK_LEFT);
-        if (!hasVoxels(volume)) {
+        if (!TextureBuild::hasVoxels(volume)) {
             framebufferSizeLod = framebufferSize = 256;
             createFramebufferTextures();
             updatePostprocess();
@@ -87,7 +82,7 @@ void VolumeRenderer::render(int)
 
 void VolumeRenderer::renderStereo()
 {
-    if (!hasVoxels(volume))
+    if (!TextureBuild::hasVoxels(volume))
         return;
     const FrameGeometry::StereoAspect aspect =
         FrameGeometry::stereoAspect(camera.viewportWidth, camera.viewportHeight);

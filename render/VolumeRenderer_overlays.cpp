@@ -7,6 +7,7 @@
 
 #include "ClipDrawMode.h"
 #include "MeasureDrawMode.h"
+#include "FrameGeometry.h"
 #include "OverlayGeometry.h"
 #include "VolumeData.h"
 
@@ -525,8 +526,19 @@ void VolumeRenderer::drawScaleBar()
 {
     if (!volume)
         return;
+    float barZoom = zoom;
+    if (stereoOn) {
+        // The eyes see the volume's centre at twice zoom, through a frustum:
+        // the bar takes the zoom an orthographic frame would need to show the
+        // volume at that size.
+        const double half = FrameGeometry::stereoHalfWidthAt(
+            camera, FrameGeometry::stereoAspect(camera.viewportWidth, camera.viewportHeight), 2.0 * double(zoom));
+        if (!(half > 0.0))
+            return; // the centre is not in front of the eyes: no length to show
+        barZoom = float(half) - float(std::max({volume->width, volume->height, volume->depth}));
+    }
     const OverlayGeometry::ScaleBar bar =
-        OverlayGeometry::scaleBar(*volume, zoom, cubeSize, viewportWidth, viewportHeight);
+        OverlayGeometry::scaleBar(*volume, barZoom, cubeSize, viewportWidth, viewportHeight);
     if (!bar.drawn)
         return;
     scaleBarLabel = bar.label;

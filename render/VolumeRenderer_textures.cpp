@@ -88,11 +88,6 @@ bool levelMatches(GLenum target, int w, int h, int d, GLint internalFormat)
     return tw == w && th == h && td == d && format == internalFormat;
 }
 
-bool hasVoxels(const VolumeData* v)
-{
-    return v && v->voxels && v->width > 0 && v->height > 0 && v->depth > 0;
-}
-
 void setBoxCorners(Vector corners[8], const Vector& half)
 {
     static const float unit[8][3] = {{-1, 1, 1},  {1, 1, 1},  {-1, -1, 1},  {1, -1, 1},
@@ -111,7 +106,7 @@ void VolumeRenderer::loadTextures()
     if (makeContextCurrent)
         makeContextCurrent();
 
-    if (!hasVoxels(volume)) {
+    if (!TextureBuild::hasVoxels(volume)) {
         progressDialog = nullptr;
         return;
     }
@@ -161,7 +156,7 @@ void VolumeRenderer::refuse3DTextures()
 void VolumeRenderer::create3DTextures()
 {
     printf("Loading 3D Texture maps... \n");
-    if (!hasVoxels(volume))
+    if (!TextureBuild::hasVoxels(volume))
         return;
     const int w = volume->width, h = volume->height, d = volume->depth;
     textures3DRefused = 0;
@@ -333,7 +328,7 @@ bool VolumeRenderer::buildStack(StackAxis axis, std::vector<GLuint>& names, int 
 
 void VolumeRenderer::create2DTextures()
 {
-    if (!hasVoxels(volume))
+    if (!TextureBuild::hasVoxels(volume))
         return;
     const int w = volume->width, h = volume->height, d = volume->depth;
     stackDepth = d;
@@ -420,7 +415,7 @@ void VolumeRenderer::init_3dTexture_bricks()
     brickEmpty.clear();
     brickCentres.clear();
     brickBounds.clear();
-    if (!hasVoxels(volume))
+    if (!TextureBuild::hasVoxels(volume))
         return;
 
     const int n = bricksPerAxis;

@@ -33,33 +33,6 @@ QSlider* thresholdSlider(const char* name, int value, QWidget* parent)
     return s;
 }
 
-// Holds 200 - percent, so that the top of the slider is 200 %.
-QSlider* percentSlider(const char* name, QWidget* parent)
-{
-    auto* s = new QSlider(Qt::Vertical, parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(0, 200);
-    s->setPageStep(1);
-    s->setValue(100);
-    s->setInvertedAppearance(true);
-    s->setInvertedControls(true);
-    s->setTickPosition(QSlider::TicksRight);
-    s->setTickInterval(10);
-    s->setTracking(false);
-    return s;
-}
-
-QString percentText(int v) { return QString::number(v) + QStringLiteral("%"); }
-
-QBoxLayout* boxLayout(QBoxLayout::Direction dir, const char* name)
-{
-    auto* l = new QBoxLayout(dir);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(5);
-    return l;
-}
-
 QPushButton* namedButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -231,12 +204,12 @@ void QtTransferFuncWidget::create()
     auto* brightGroup = new QtButtonGroupBox(1, Qt::Horizontal, QString(), brightContrastGroup);
     auto* contGroup = new QtButtonGroupBox(1, Qt::Horizontal, QString(), brightContrastGroup);
     brightGroup->add(new QLabel(QStringLiteral("Bright."), brightGroup));
-    brightnessSlider = percentSlider("threshmin_slider", brightGroup);
+    brightnessSlider = makePercentSlider(brightGroup, "threshmin_slider");
     brightGroup->add(brightnessSlider);
     brightnessLabel = new QLabel(percentText(100), brightGroup);
     brightGroup->add(brightnessLabel);
     contGroup->add(new QLabel(QStringLiteral("Cont."), contGroup));
-    contrastSlider = percentSlider("threshmax_slider", contGroup);
+    contrastSlider = makePercentSlider(contGroup, "threshmax_slider");
     contGroup->add(contrastSlider);
     contrastLabel = new QLabel(percentText(100), contGroup);
     contGroup->add(contrastLabel);
@@ -245,20 +218,20 @@ void QtTransferFuncWidget::create()
     connect(brightnessSlider, &QSlider::valueChanged, this, &QtTransferFuncWidget::brightness_action);
     connect(contrastSlider, &QSlider::valueChanged, this, &QtTransferFuncWidget::contrast_action);
 
-    QBoxLayout* centre = boxLayout(QBoxLayout::TopToBottom, "tfunc_histlayout_centre");
+    QBoxLayout* centre = makeBoxLayout(QBoxLayout::TopToBottom, "tfunc_histlayout_centre");
     centre->addWidget(viewGroup, 1);
     centre->addWidget(luminanceWidget, 10);
     centre->addWidget(opacityWidget, 10);
     centre->addWidget(thresholdGroup, 1);
-    QBoxLayout* right = boxLayout(QBoxLayout::LeftToRight, "tfunc_vboxlayout1");
+    QBoxLayout* right = makeBoxLayout(QBoxLayout::LeftToRight, "tfunc_vboxlayout1");
     right->addLayout(centre, 0);
     right->addWidget(brightContrastGroup, 0);
-    QBoxLayout* left = boxLayout(QBoxLayout::TopToBottom, "tfunc_vboxlayout2");
+    QBoxLayout* left = makeBoxLayout(QBoxLayout::TopToBottom, "tfunc_vboxlayout2");
     left->setAlignment(Qt::AlignTop);
     for (QWidget* g : std::initializer_list<QWidget*>{fileGroup, channelGroup, modeGroup, histogramGroup,
                                                       actionGroup, resetGroup, applyGroup})
         left->addWidget(g, 0, Qt::AlignTop);
-    QBoxLayout* top = boxLayout(QBoxLayout::LeftToRight, "tfunc_topmost");
+    QBoxLayout* top = makeBoxLayout(QBoxLayout::LeftToRight, "tfunc_topmost");
     top->addLayout(left, 1);
     top->addLayout(right, 10);
     setLayout(top);

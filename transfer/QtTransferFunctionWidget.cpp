@@ -24,31 +24,6 @@ QSlider* thresholdSlider(int value, QWidget* parent)
     return makeEditorSlider(parent, "", 0, 255, 1, 8, value);
 }
 
-// Holds 200 - percent, so that the top of the slider is 200 %.
-QSlider* percentSlider(QWidget* parent)
-{
-    auto* s = new QSlider(Qt::Vertical, parent);
-    s->setRange(0, 200);
-    s->setPageStep(1);
-    s->setValue(100);
-    s->setInvertedAppearance(true);
-    s->setInvertedControls(true);
-    s->setTickPosition(QSlider::TicksRight);
-    s->setTickInterval(10);
-    s->setTracking(false);
-    return s;
-}
-
-QString percentText(int v) { return QString::number(v) + QStringLiteral("%"); }
-
-QBoxLayout* boxLayout(QBoxLayout::Direction dir)
-{
-    auto* l = new QBoxLayout(dir);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(5);
-    return l;
-}
-
 } // namespace
 
 QtTransferFunctionWidget::QtTransferFunctionWidget(QWidget* parent, const char* name) : QWidget(parent)
@@ -161,12 +136,12 @@ void QtTransferFunctionWidget::create()
     auto* brightGroup = new QtButtonGroupBox(1, Qt::Horizontal, QString(), brightContrastGroup);
     auto* contGroup = new QtButtonGroupBox(1, Qt::Horizontal, QString(), brightContrastGroup);
     brightGroup->add(new QLabel(QStringLiteral("Bright."), brightGroup));
-    brightnessSlider = percentSlider(brightGroup);
+    brightnessSlider = makePercentSlider(brightGroup);
     brightGroup->add(brightnessSlider);
     brightnessLabel = new QLabel(percentText(100), brightGroup);
     brightGroup->add(brightnessLabel);
     contGroup->add(new QLabel(QStringLiteral("Cont."), contGroup));
-    contrastSlider = percentSlider(contGroup);
+    contrastSlider = makePercentSlider(contGroup);
     contGroup->add(contrastSlider);
     contrastLabel = new QLabel(percentText(100), contGroup);
     contGroup->add(contrastLabel);
@@ -177,16 +152,16 @@ void QtTransferFunctionWidget::create()
     connect(brightnessSlider, &QSlider::sliderReleased, this, &QtTransferFunctionWidget::released_slider_slot);
     connect(contrastSlider, &QSlider::sliderReleased, this, &QtTransferFunctionWidget::released_slider_slot);
 
-    QBoxLayout* top = boxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* top = makeBoxLayout(QBoxLayout::LeftToRight);
     setLayout(top);
-    QBoxLayout* left = boxLayout(QBoxLayout::TopToBottom);
+    QBoxLayout* left = makeBoxLayout(QBoxLayout::TopToBottom);
     left->setAlignment(Qt::AlignTop);
     for (QWidget* g : std::initializer_list<QWidget*>{fileGroup, channelGroup, channelModeGroup, histogramGroup,
                                                       actionGroup, resetGroup})
         left->addWidget(g, 0, Qt::AlignTop);
     top->addLayout(left);
-    QBoxLayout* right = boxLayout(QBoxLayout::LeftToRight);
-    QBoxLayout* column = boxLayout(QBoxLayout::TopToBottom);
+    QBoxLayout* right = makeBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* column = makeBoxLayout(QBoxLayout::TopToBottom);
     column->addWidget(viewGroup, 1);
     column->addWidget(histogramWidget, 10);
     column->addWidget(thresholdGroup, 1);

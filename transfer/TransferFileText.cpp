@@ -1,10 +1,14 @@
 #include "TransferFileText.h"
 
 #include "Feedback.h"
+#include "InputFile.h"
+#include "SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cstdio>
 
 namespace TransferFileText
 {
@@ -28,12 +32,12 @@ bool save(const QString& chosen, const QString& extension, const std::string& te
                                   .arg(name));
         return false;
     }
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not save the transfer functions:\n%1\n%2")
-                                  .arg(name, file.errorString()));
+    QString failure;
+    if (!SafeFile::writeWhole(name, QByteArray::fromStdString(text), &failure)) {
+        std::printf("Could not save %s\n", failure.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not save the transfer functions."),
+                              failure);
         return false;
     }
     return true;
@@ -41,23 +45,25 @@ bool save(const QString& chosen, const QString& extension, const std::string& te
 
 bool read(const QString& name, std::string& text)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Feedback::showWarning(QStringLiteral("ERROR"),
-                              QStringLiteral("Could not open the transfer function file:\n%1\n%2")
-                                  .arg(name, file.errorString()));
+    QByteArray bytes;
+    QString cause;
+    if (!InputFile::readText(name, InputFile::kTextLimit, bytes, &cause)) {
+        std::printf("Could not open %s: %s\n", name.toLocal8Bit().constData(), cause.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Could not open the transfer function file."),
+                              QDir::toNativeSeparators(name) + QStringLiteral(": ") + cause);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     text.assign(bytes.constData(), std::size_t(bytes.size()));
     return true;
 }
 
 void reportMalformed(const QString& name, const std::string& error)
 {
-    Feedback::showWarning(QStringLiteral("ERROR"),
-                          QStringLiteral("Not a transfer function file (%1); nothing was changed:\n%2")
-                              .arg(QString::fromStdString(error), name));
+    std::printf("Not a transfer function file (%s): %s\n", error.c_str(), name.toLocal8Bit().constData());
+    std::fflush(stdout);
+    Feedback::showWarning(QStringLiteral("ERROR"), QStringLiteral("Not a transfer function file; nothing was changed."),
+                          QDir::toNativeSeparators(name) + QStringLiteral(": ") + QString::fromStdString(error));
 }
 
 } // namespace TransferFileText

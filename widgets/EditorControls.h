@@ -1,5 +1,6 @@
 #pragma once
 // Small builders shared by the editors' pages.
+#include <QBoxLayout>
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
@@ -50,3 +51,13 @@ inline void setTextColour(QWidget* w, const QColor& colour)
     pal.setColor(QPalette::ButtonText, colour);
     w->setPalette(pal);
 }
+
+// The brightness and contrast sliders of the transfer-function editors:
+// vertical, 0 to 200, delivering on release. Holds 200 - percent, so that
+// the top of the slider is 200 %.
+QSlider* makePercentSlider(QWidget* parent, const char* name = "");
+// A percentage as the editors label it: "100%".
+QString percentText(int percent);
+
+// The editors' nested box layouts: no margins, 5 pixels between items.
+QBoxLayout* makeBoxLayout(QBoxLayout::Direction dir, const char* name = "");

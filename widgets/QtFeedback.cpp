@@ -42,13 +42,14 @@ std::unique_ptr<Progress> QtFeedback::progress(const ProgressOptions& options)
     return std::make_unique<DialogProgress>(options);
 }
 
-void QtFeedback::warning(const QString& title, const QString& text)
+void QtFeedback::warning(const QString& title, const QString& text, const QString& informative)
 {
     if (!haveWidgets()) {
-        headless.warning(title, text);
+        headless.warning(title, text, informative);
         return;
     }
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setInformativeText(informative);
     box.setDefaultButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

@@ -10,7 +10,7 @@ class QtFeedback : public Feedback
 {
 public:
     std::unique_ptr<Progress> progress(const ProgressOptions& options) override;
-    void warning(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text, const QString& informative) override;
 
 private:
     HeadlessFeedback headless;

@@ -6,9 +6,11 @@
 // given KESTRAVA_BENCH_VOLUME, so other tools filter the same bytes.
 #include "VolumeData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +43,19 @@ inline void make(VolumeData& v, int n = edge)
         v.voxels[3 * i + 1] = (unsigned char)((i * 2654435761u) >> 24);
         v.voxels[3 * i + 2] = (unsigned char)(inside[i] ? 120 + noise : 30);
     }
+}
+
+// Copies from's voxels into to, which takes from's sizes on its first copy:
+// a fresh input for every run of a benchmark that edits in place.
+inline void copy(VolumeData& to, const VolumeData& from)
+{
+    if (!to.voxels) {
+        to.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(from.width, from.height, from.depth)));
+        to.width = from.width;
+        to.height = from.height;
+        to.depth = from.depth;
+    }
+    std::memcpy(to.voxels, from.voxels, std::size_t(from.width) * from.height * from.depth * 3);
 }
 
 // FNV-1a of the voxel bytes: equal outputs, equal sums.

@@ -35,17 +35,6 @@ VolumeData& source()
     return v;
 }
 
-void copy(VolumeData& to, const VolumeData& from)
-{
-    if (!to.voxels) {
-        to.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(from.width, from.height, from.depth)));
-        to.width = from.width;
-        to.height = from.height;
-        to.depth = from.depth;
-    }
-    std::memcpy(to.voxels, from.voxels, std::size_t(from.width) * from.height * from.depth * 3);
-}
-
 // Keeps the analysis's console progress off the benchmark's output.
 struct Quiet
 {
@@ -71,7 +60,7 @@ void run(benchmark::State& state, Stage stage, const QString& reportPath)
     VolumeData v;
     for (auto _ : state) {
         state.PauseTiming();
-        copy(v, source());
+        BenchVolume::copy(v, source());
         CellAnalyzer a;
         a.volume = &v;
         Quiet quiet;
@@ -128,7 +117,7 @@ void checksums(const QString& reportPath)
     int regions = 0;
     for (int serial = 0; serial < 2; ++serial) {
         VolumeData v;
-        copy(v, source());
+        BenchVolume::copy(v, source());
         const int previous = serial ? Parallel::limitThreads(1) : Parallel::threadCount();
         CellAnalyzer a;
         a.volume = &v;

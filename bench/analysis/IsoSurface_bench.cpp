@@ -1,51 +1,63 @@
-// Iso-surface extraction on a synthetic 256^3 volume of cells (iso 100,
-// quality 100, no smoothing), on one thread and on every core, beside a
-// probe that only samples the grid and classifies the cells (the floor of
-// any marching cubes over this grid). Counters: cells per second, triangles,
-// vertices and the peak memory the run added.
+// Iso-surface extraction on synthetic cell volumes of 128^3, 256^3 and
+// 512^3 (iso 100, quality 100), plain (compute) and smoothed by the 3x3x3
+// Gaussian of sigma 1.5 (computeSmoothed), on one thread and on eight,
+// beside a probe that only samples the grid and classifies the cells (the
+// floor of any marching cubes over this grid). Counters: cells per second,
+// triangles, vertices and the peak memory the run added.
 //
-// The volume is one byte per voxel in a RAW file that the peer script hands
-// to scikit-image and VTK too: bench/peers/run_iso_peers.sh. Run with
-//   bench_analysis_IsoSurface_bench [--volume=PATH] [--write-volume]
-// (default PATH /tmp/kestrava_cells256.raw, written when missing).
+// The volumes are one byte per voxel in RAW files that the peer script hands
+// to scikit-image and VTK too (bench/peers/run_iso_peers.sh), with the
+// smoothed samples as float32 RAW files beside them. Run with
+//   bench_analysis_IsoSurface_bench [--volume-dir=DIR] [--write-volumes]
+// (default DIR /tmp; files kestrava_cellsN.raw and kestrava_cellsN_smoothed.raw,
+// written when missing).
 #include "IsoSurface.h"
 #include "Parallel.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int N = 256;
-std::string volumePath = "/tmp/kestrava_cells256.raw";
+std::string volumeDir = "/tmp";
+constexpr float kernelSize = 3.0f, kernelSigma = 1.5f;
+
+std::string volumePath(int n, bool smoothed)
+{
+    return volumeDir + "/kestrava_cells" + std::to_string(n) + (smoothed ? "_smoothed" : "") + ".raw";
+}
 
 // Cells: 60 ellipsoids of smooth bright cytoplasm (about 200) over a dim,
-// noisy background (about 20), some touching.
-std::vector<unsigned char> makeCells()
+// noisy background (about 20), some touching; the same scene at every size.
+std::vector<unsigned char> makeCells(int n)
 {
-    std::vector<float> field(std::size_t(N) * N * N, 0.0f);
+    const double scale = n / 256.0;
+    std::vector<float> field(std::size_t(n) * n * n, 0.0f);
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> pos(24.0, N - 24.0), rad(10.0, 22.0);
+    std::uniform_real_distribution<double> pos(24.0 * scale, n - 24.0 * scale), rad(10.0 * scale, 22.0 * scale);
     for (int c = 0; c < 60; ++c) {
         const double cx = pos(rng), cy = pos(rng), cz = pos(rng);
         const double rx = rad(rng), ry = rad(rng), rz = rad(rng);
-        const int x0 = std::max(0, int(cx - 2 * rx)), x1 = std::min(N - 1, int(cx + 2 * rx));
-        const int y0 = std::max(0, int(cy - 2 * ry)), y1 = std::min(N - 1, int(cy + 2 * ry));
-        const int z0 = std::max(0, int(cz - 2 * rz)), z1 = std::min(N - 1, int(cz + 2 * rz));
+        const int x0 = std::max(0, int(cx - 2 * rx)), x1 = std::min(n - 1, int(cx + 2 * rx));
+        const int y0 = std::max(0, int(cy - 2 * ry)), y1 = std::min(n - 1, int(cy + 2 * ry));
+        const int z0 = std::max(0, int(cz - 2 * rz)), z1 = std::min(n - 1, int(cz + 2 * rz));
         for (int z = z0; z <= z1; ++z)
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
                     const double u = (x - cx) / rx, v = (y - cy) / ry, w = (z - cz) / rz;
                     const double d2 = u * u + v * v + w * w;
-                    float& f = field[(std::size_t(z) * N + y) * N + x];
+                    float& f = field[(std::size_t(z) * n + y) * n + x];
                     f = std::max(f, float(180.0 * std::exp(-d2 * d2)));
                 }
     }
@@ -56,40 +68,73 @@ std::vector<unsigned char> makeCells()
     return bytes;
 }
 
-std::vector<unsigned char> loadOrWrite()
+std::vector<unsigned char> loadOrWrite(int n)
 {
-    std::vector<unsigned char> bytes(std::size_t(N) * N * N);
-    std::ifstream in(volumePath, std::ios::binary);
+    std::vector<unsigned char> bytes(std::size_t(n) * n * n);
+    std::ifstream in(volumePath(n, false), std::ios::binary);
     if (in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return bytes;
-    bytes = makeCells();
-    std::ofstream out(volumePath, std::ios::binary);
+    bytes = makeCells(n);
+    std::ofstream out(volumePath(n, false), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bytes;
 }
 
 struct Fixture
 {
+    int n;
     VolumeData volume;
     unsigned char lut[256][3];
-    Fixture()
+    explicit Fixture(int size) : n(size)
     {
-        const std::vector<unsigned char> bytes = loadOrWrite();
-        unsigned char* voxels = VolumeData::allocateBuffer(VolumeData::voxelBytes(N, N, N));
+        const std::vector<unsigned char> bytes = loadOrWrite(n);
+        unsigned char* voxels = VolumeData::allocateBuffer(VolumeData::voxelBytes(n, n, n));
         for (std::size_t i = 0; i < bytes.size(); ++i)
             voxels[i * 3] = bytes[i];
         volume.replaceVoxels(voxels);
-        volume.width = volume.height = volume.depth = N;
-        volume.maxRes = N;
+        volume.width = volume.height = volume.depth = n;
+        volume.maxRes = n;
         for (int v = 0; v < 256; ++v)
             lut[v][0] = lut[v][1] = lut[v][2] = (unsigned char)v;
     }
 };
 
-Fixture& fixture()
+// One volume in memory at a time: the 512^3 one alone takes 384 MiB.
+Fixture& fixture(int n)
 {
-    static Fixture f;
-    return f;
+    static std::unique_ptr<Fixture> f;
+    if (!f || f->n != n) {
+        f.reset();
+        f = std::make_unique<Fixture>(n);
+    }
+    return *f;
+}
+
+const bool red[3] = {true, false, false};
+
+// The smoothed samples computeSmoothed sweeps, as float32 (x fastest), so a
+// peer can extract from exactly the field our smoothed run sees.
+void writeSmoothed(int n)
+{
+    Fixture& f = fixture(n);
+    IsoSurface iso;
+    iso.volume = &f.volume;
+    iso.lut = &f.lut[0][0];
+    iso.weightR = 1;
+    iso.gridN = n;
+    iso.cellSize = 1.0f / float(n);
+    GaussianKernel generator;
+    iso.kernel = generator.kernel3D(double(kernelSigma), double(kernelSize));
+    iso.kernelRadius = int((kernelSize - 1.0f) * 0.5f);
+    const IsoSurface::Field field(iso, 1);
+    std::vector<float> values(std::size_t(n) * n * n);
+    Parallel::forEach(0, n, [&](std::int64_t z) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                values[(std::size_t(z) * n + y) * n + x] = field.voxelValue(x, y, int(z));
+    });
+    std::ofstream out(volumePath(n, true), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(float)));
 }
 
 // Resident-set high-water mark, in MiB, since the last reset.
@@ -116,14 +161,22 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-const bool red[3] = {true, false, false};
-
+// Arguments: threads, edge of the volume, smoothed (0 or 1).
 void BM_Extract(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(1)));
+    const bool smoothed = state.range(2) != 0;
     const int before = Parallel::limitThreads(int(state.range(0)));
     long long faces = 0, verts = 0;
     double added = 0.0;
+    // The smoothed run's two report lines go nowhere while it is timed.
+    std::fflush(stdout);
+    const int console = smoothed ? dup(1) : -1;
+    if (console >= 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, 1);
+        close(nowhere);
+    }
     for (auto _ : state) {
         Mesh mesh;
         const double base = residentMiB();
@@ -131,7 +184,10 @@ void BM_Extract(benchmark::State& state)
         IsoSurface iso;
         iso.volume = &f.volume;
         iso.mesh = &mesh;
-        iso.compute(red, 100, 100, &f.lut[0][0]);
+        if (smoothed)
+            iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
+        else
+            iso.compute(red, 100, 100, &f.lut[0][0]);
         added = std::max(added, peakMiB() - base);
         faces = mesh.numfaces;
         verts = mesh.numverts;
@@ -139,18 +195,30 @@ void BM_Extract(benchmark::State& state)
         { Mesh gone(std::move(mesh)); }
         state.ResumeTiming();
     }
+    if (console >= 0) {
+        std::fflush(stdout);
+        dup2(console, 1);
+        close(console);
+    }
     Parallel::limitThreads(before);
-    state.counters["cells/s"] = benchmark::Counter(double(N) * N * N, benchmark::Counter::kIsIterationInvariantRate);
+    const double cells = double(f.n) * f.n * f.n;
+    state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["triangles"] = double(faces);
     state.counters["vertices"] = double(verts);
     state.counters["peakMiB"] = added;
 }
-BENCHMARK(BM_Extract)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Extract)
+    ->ArgNames({"threads", "n", "smoothed"})
+    ->ArgsProduct({{1, 8}, {128, 256, 512}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 // The floor: every grid sample and every cube index, nothing else.
 void BM_ProbeClassifyOnly(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    constexpr int N = 256;
+    Fixture& f = fixture(N);
     const int before = Parallel::limitThreads(int(state.range(0)));
     IsoSurface iso;
     iso.volume = &f.volume;
@@ -202,19 +270,25 @@ int main(int argc, char** argv)
     bool writeOnly = false;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--volume=", 9) == 0)
-            volumePath = argv[i] + 9;
-        else if (std::strcmp(argv[i], "--write-volume") == 0)
+        if (std::strncmp(argv[i], "--volume-dir=", 13) == 0)
+            volumeDir = argv[i] + 13;
+        else if (std::strcmp(argv[i], "--write-volumes") == 0)
             writeOnly = true;
         else
             rest.push_back(argv[i]);
     }
     if (writeOnly) {
-        const std::vector<unsigned char> bytes = makeCells();
-        std::ofstream out(volumePath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        std::printf("wrote %s (%d^3, one byte per voxel)\n", volumePath.c_str(), N);
-        return out ? 0 : 1;
+        for (int n : {128, 256, 512}) {
+            const std::vector<unsigned char> bytes = makeCells(n);
+            std::ofstream out(volumePath(n, false), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!out)
+                return 1;
+            out.close();
+            writeSmoothed(n);
+            std::printf("wrote %s and %s (%d^3)\n", volumePath(n, false).c_str(), volumePath(n, true).c_str(), n);
+        }
+        return 0;
     }
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());

@@ -49,23 +49,12 @@ const std::vector<Filter>& filters()
     return list;
 }
 
-void copy(VolumeData& to, const VolumeData& from)
-{
-    if (!to.voxels) {
-        to.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(from.width, from.height, from.depth)));
-        to.width = from.width;
-        to.height = from.height;
-        to.depth = from.depth;
-    }
-    std::memcpy(to.voxels, from.voxels, std::size_t(from.width) * from.height * from.depth * 3);
-}
-
 void runFilter(benchmark::State& state, const Filter& filter)
 {
     VolumeData v;
     for (auto _ : state) {
         state.PauseTiming();
-        copy(v, source());
+        BenchVolume::copy(v, source());
         state.ResumeTiming();
         VolumeFilter f;
         f.volume = &v;
@@ -105,7 +94,7 @@ void BM_ProbeWindowRead(benchmark::State& state)
 void BM_ProbeDoubleRoundTrip(benchmark::State& state)
 {
     VolumeData v;
-    copy(v, source());
+    BenchVolume::copy(v, source());
     const std::size_t slice = std::size_t(v.width) * v.height * 3;
     for (auto _ : state) {
         Parallel::forEach(0, v.depth, [&](std::int64_t z) {
@@ -121,8 +110,8 @@ void checksums()
 {
     for (const Filter& filter : filters()) {
         VolumeData a, b;
-        copy(a, source());
-        copy(b, source());
+        BenchVolume::copy(a, source());
+        BenchVolume::copy(b, source());
         VolumeFilter fa, fb;
         fa.volume = &a;
         filter.run(fa);

@@ -98,6 +98,8 @@ def vtk_runs(volume, runs, threads):
         f.SetScalarRange(128, 255)
         f.SetExtractionModeToAllRegions()
         f.SetLabelModeToSizeRank()
+        # The default unsigned-char labels stop at 255 regions and leave the rest 0.
+        f.SetLabelScalarTypeToInt()
         return f
     s, out = best(runs, run(label))
     report("vtk", "Label", s, out, f"(foreground, {threads} threads)")

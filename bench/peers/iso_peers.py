@@ -1,60 +1,89 @@
-"""Marching cubes of the same RAW volume (one byte per voxel, 256^3) in
-scikit-image and in VTK's vtkFlyingEdges3D, at iso 100: best of several runs,
-triangles and vertices. Usage: iso_peers.py VOLUME.raw [runs]"""
+"""Marching cubes of the benchmark's RAW volumes in VTK (vtkFlyingEdges3D on
+1 and 8 threads, vtkMarchingCubes) and scikit-image at iso 100: median of
+several runs, triangles and vertices. Each size N reads DIR/kestrava_cellsN.raw
+(one byte per voxel) and, for the smoothed rows, DIR/kestrava_cellsN_smoothed.raw
+(float32: the samples IsoSurface::computeSmoothed sweeps). One line a run:
+  peer SIZE VARIANT NAME THREADS MS TRIANGLES VERTICES
+Usage: iso_peers.py DIR [runs] [sizes...]"""
+import statistics
 import sys
 import time
 
 import numpy as np
 
-path = sys.argv[1]
+folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-n = 256
-volume = np.fromfile(path, dtype=np.uint8).reshape(n, n, n)  # slice, row, column
+sizes = [int(s) for s in sys.argv[3:]] or [128, 256, 512]
 
 
-def best(f):
+def median(f):
     times, result = [], None
     for _ in range(runs):
         t = time.perf_counter()
         result = f()
         times.append(time.perf_counter() - t)
-    return min(times), result
+    return statistics.median(times), result
 
 
-try:
-    from skimage import measure
+def report(n, variant, name, threads, t, nf, nv):
+    print(f"peer {n} {variant} {name} {threads} {t * 1000:.2f} {nf} {nv}", flush=True)
 
-    def skimage_mc():
-        verts, faces, _, _ = measure.marching_cubes(volume, level=100)
-        return len(verts), len(faces)
-
-    t, (nv, nf) = best(skimage_mc)
-    print(f"scikit-image marching_cubes        {t * 1000:9.1f} ms  triangles={nf} vertices={nv}")
-except ImportError as e:
-    print("scikit-image missing:", e)
 
 try:
     import vtk
     from vtk.util import numpy_support
-
-    image = vtk.vtkImageData()
-    image.SetDimensions(n, n, n)
-    image.GetPointData().SetScalars(
-        numpy_support.numpy_to_vtk(volume.ravel(), deep=True, array_type=vtk.VTK_UNSIGNED_CHAR))
-    print("VTK SMP backend:", vtk.vtkSMPTools.GetBackend())
-    for threads in (1, 8):
-        vtk.vtkSMPTools.Initialize(threads)
-
-        def flying_edges():
-            fe = vtk.vtkFlyingEdges3D()
-            fe.SetInputData(image)
-            fe.SetValue(0, 100)
-            fe.ComputeNormalsOn()
-            fe.Update()
-            out = fe.GetOutput()
-            return out.GetNumberOfPoints(), out.GetNumberOfCells()
-
-        t, (nv, nf) = best(flying_edges)
-        print(f"vtkFlyingEdges3D {threads} thread(s)        {t * 1000:9.1f} ms  triangles={nf} vertices={nv}")
 except ImportError as e:
-    print("VTK missing:", e)
+    vtk = None
+    print("VTK missing:", e, file=sys.stderr)
+try:
+    from skimage import measure
+except ImportError as e:
+    measure = None
+    print("scikit-image missing:", e, file=sys.stderr)
+
+if vtk:
+    print("VTK", vtk.vtkVersion.GetVTKVersion(), "SMP backend:", vtk.vtkSMPTools.GetBackend(), file=sys.stderr)
+
+for n in sizes:
+    for variant, dtype, suffix in (("plain", np.uint8, ""), ("smoothed", np.float32, "_smoothed")):
+        volume = np.fromfile(f"{folder}/kestrava_cells{n}{suffix}.raw", dtype=dtype).reshape(n, n, n)
+        if vtk:
+            image = vtk.vtkImageData()
+            image.SetDimensions(n, n, n)
+            kind = vtk.VTK_UNSIGNED_CHAR if dtype == np.uint8 else vtk.VTK_FLOAT
+            image.GetPointData().SetScalars(numpy_support.numpy_to_vtk(volume.ravel(), deep=True, array_type=kind))
+            for threads in (1, 8):
+                vtk.vtkSMPTools.Initialize(threads)
+
+                def flying_edges():
+                    fe = vtk.vtkFlyingEdges3D()
+                    fe.SetInputData(image)
+                    fe.SetValue(0, 100)
+                    fe.ComputeNormalsOn()
+                    fe.Update()
+                    out = fe.GetOutput()
+                    return out.GetNumberOfCells(), out.GetNumberOfPoints()
+
+                t, (nf, nv) = median(flying_edges)
+                report(n, variant, "vtkFlyingEdges3D", threads, t, nf, nv)
+            if variant == "plain":
+
+                def marching_cubes():
+                    mc = vtk.vtkMarchingCubes()
+                    mc.SetInputData(image)
+                    mc.SetValue(0, 100)
+                    mc.ComputeNormalsOn()
+                    mc.Update()
+                    out = mc.GetOutput()
+                    return out.GetNumberOfCells(), out.GetNumberOfPoints()
+
+                t, (nf, nv) = median(marching_cubes)
+                report(n, variant, "vtkMarchingCubes", 1, t, nf, nv)
+        if measure and variant == "plain":
+
+            def skimage_mc():
+                verts, faces, _, _ = measure.marching_cubes(volume, level=100)
+                return len(faces), len(verts)
+
+            t, (nf, nv) = median(skimage_mc)
+            report(n, variant, "skimage.marching_cubes", 1, t, nf, nv)

@@ -6,8 +6,8 @@
 // one load (reset through /proc/self/clear_refs), so it counts the copies
 // and the driver's texture storage (llvmpipe keeps textures in process memory).
 #include "GL_SurfaceFormat.h"
-#include "Feedback.h"
 #include "Parallel.h"
+#include "SilentFeedback.h"
 #include "TextureBuild.h"
 #include "VolumeData.h"
 #include "VolumeRenderer.h"
@@ -39,22 +39,6 @@ struct Gl
     std::unique_ptr<QOpenGLFramebufferObject> window;
 };
 Gl* gl = nullptr;
-
-// Silent progress: the benchmark shows no dialogues.
-class QuietFeedback : public Feedback
-{
-    class Quiet : public Progress
-    {
-    public:
-        void setValue(int) override {}
-        bool wasCanceled() override { return false; }
-        void raise() override {}
-    };
-
-public:
-    std::unique_ptr<Progress> progress(const ProgressOptions&) override { return std::make_unique<Quiet>(); }
-    void warning(const QString&, const QString&) override {}
-};
 
 long residentKb(const char* field)
 {
@@ -307,7 +291,7 @@ int main(int argc, char** argv)
 {
     GL_setDefaultSurfaceFormat();
     QGuiApplication app(argc, argv);
-    QuietFeedback feedback;
+    SilentFeedback feedback;
     Feedback::install(&feedback);
 
     Gl context;

@@ -1,5 +1,6 @@
 // The cell analysis: labelling against region growing voxel by voxel (the
 // direct form of the rule) on random volumes, serial equal to parallel; the
+// pieces of the background counted as regions like the foreground's; the
 // region threshold's limits; the report of two boxes whose centres and half
 // extents are known by hand; the neighbour rule through the background; and
 // more regions than colours.
@@ -18,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,6 +351,65 @@ TEST(CellAnalyzer, ThresholdLabellingTakesForegroundFromTheTable)
     });
     EXPECT_EQ(a.regionSizes, (std::vector<std::int64_t>{24 * 24 * 24 - 1331, 1331}));
     EXPECT_EQ(bytesOf(byTable), bytesOf(byClass));
+
+    // Through a table of intermediate values the entry must exceed the
+    // threshold: 200 over 199 is foreground, over 200 it is not.
+    static unsigned char identity[256][3];
+    for (int i = 0; i < 256; ++i)
+        identity[i][0] = identity[i][1] = identity[i][2] = (unsigned char)i;
+    for (const auto& [threshold, sizes] :
+         {std::pair{199, std::vector<std::int64_t>{24 * 24 * 24 - 1331, 1331}},
+          std::pair{200, std::vector<std::int64_t>{24 * 24 * 24}}}) {
+        fillVolume(byTable, 24, 24, 24, false, [&](int x, int y, int z) {
+            return Rgb{static_cast<unsigned char>(inside(x, y, z) ? 200 : 90), 17, 33};
+        });
+        CellAnalyzer c;
+        c.volume = &byTable;
+        printedBy([&] { ASSERT_TRUE(c.labelThreshold(identity, threshold)); });
+        EXPECT_EQ(c.regionSizes, sizes) << "threshold " << threshold;
+    }
+}
+
+TEST(CellAnalyzer, EveryFaceConnectedPieceOfEitherClassIsARegion)
+{
+    // Foreground red 200 passes the table, background red 50 does not. The
+    // background's pieces are regions too, joined through faces only like the
+    // foreground: a count of the foreground alone is one less per piece.
+    static unsigned char lut[256][3] = {};
+    for (int i = 128; i < 256; ++i)
+        lut[i][0] = 255;
+    auto cube = [](int x, int y, int z) { return x >= 1 && x <= 3 && y >= 1 && y <= 3 && z >= 1 && z <= 3; };
+    struct Row
+    {
+        const char* what;
+        std::function<bool(int, int, int)> foreground;
+        std::vector<std::int64_t> sizes; // in the order the scan meets them
+    };
+    const Row rows[] = {
+        {"no foreground", [](int, int, int) { return false; }, {125}},
+        {"a solid cube", cube, {98, 27}},
+        {"a hollow cube: the cavity", [&](int x, int y, int z) { return cube(x, y, z) && !(x == 2 && y == 2 && z == 2); },
+         {98, 26, 1}},
+        {"a cavity meeting the outside at a corner only",
+         [&](int x, int y, int z) {
+             return cube(x, y, z) && !(x == 2 && y == 2 && z == 2) && !(x == 1 && y == 1 && z == 1);
+         },
+         {99, 25, 1}},
+        {"two columns meeting along an edge",
+         [](int x, int y, int) { return (x <= 1 && y <= 1) || (x >= 2 && x <= 3 && y >= 2 && y <= 3); },
+         {20, 85, 20}},
+    };
+    for (const Row& r : rows) {
+        VolumeData v;
+        fillVolume(v, 5, 5, 5, false, [&](int x, int y, int z) {
+            return Rgb{static_cast<unsigned char>(r.foreground(x, y, z) ? 200 : 50), 0, 0};
+        });
+        CellAnalyzer a;
+        a.volume = &v;
+        printedBy([&] { ASSERT_TRUE(a.labelThreshold(lut, 100)); });
+        EXPECT_EQ(a.regionCount, int(r.sizes.size())) << r.what;
+        EXPECT_EQ(a.regionSizes, r.sizes) << r.what;
+    }
 }
 
 TEST(CellAnalyzer, SimilarAndGrowFromFollowTheirModes)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -42,7 +43,8 @@ void fillBall(VolumeData& v, int w, int h, int d, double cx, double cy, double c
     });
 }
 
-void extract(VolumeData& v, Mesh& mesh, int quality, int iso, const bool* channels = redOnly, int smooth = 0)
+void extract(VolumeData& v, Mesh& mesh, int quality, int iso, const bool* channels = redOnly, int smooth = 0,
+             int kernel = 3)
 {
     static const IdentityLut lut;
     IsoSurface s;
@@ -51,7 +53,7 @@ void extract(VolumeData& v, Mesh& mesh, int quality, int iso, const bool* channe
     if (smooth == 0)
         s.compute(channels, quality, iso, lut.data());
     else
-        s.computeSmoothed(channels, quality, iso, lut.data(), 3.0f, 1.5f);
+        s.computeSmoothed(channels, quality, iso, lut.data(), float(kernel), 1.5f);
 }
 
 struct Topology
@@ -113,10 +115,26 @@ bool sameMesh(const Mesh& a, const Mesh& b, std::string* why)
     return true;
 }
 
+using Field = IsoSurface::Field;
+
+// The unsmoothed field a run at quality and iso sees, for its grid numbers.
+Field fieldOf(VolumeData& v, int quality, int iso)
+{
+    static const IdentityLut lut;
+    IsoSurface s;
+    s.volume = &v;
+    s.lut = lut.data();
+    s.weightR = 1;
+    s.gridN = int(double(float(quality)) / 100.0 * double(float(v.width)));
+    s.cellSize = float(1.0 / s.gridN);
+    s.isoValue = float(iso);
+    return Field(s, 0);
+}
+
 // The plain sweep: cell by cell in slab, slice, row order, every edge
 // vertex made where a triangle needs it and welded by exact position in an
 // ordered set under Vector::operator<, keeping the first occurrence.
-void serialSweep(VolumeData& v, Mesh& mesh, int quality, int iso, int smooth)
+void serialSweep(VolumeData& v, Mesh& mesh, int quality, int iso, int smooth, int kernel = 3)
 {
     static const IdentityLut lut;
     IsoSurface s;
@@ -130,20 +148,28 @@ void serialSweep(VolumeData& v, Mesh& mesh, int quality, int iso, int smooth)
     s.isoValue = float(iso);
     if (smooth) {
         GaussianKernel g;
-        s.kernel = g.kernel3D(1.5, 3.0);
-        s.kernelRadius = 1;
+        s.kernel = g.kernel3D(1.5, double(kernel));
+        s.kernelRadius = (kernel - 1) / 2;
     }
     const IsoSurface::Field f(s, smooth ? 1 : 0);
     std::map<Vector, int> weld;
     const int n = s.gridN;
-    for (int i = 0; i < n; ++i)
+    // The samples of the slab's two grid planes, [x - i][k][l], so a 512^3
+    // grid takes seconds, not minutes.
+    const std::size_t row = std::size_t(n) + 1;
+    std::vector<float> planes(2 * row * row);
+    for (int i = 0; i < n; ++i) {
+        for (int x = 0; x < 2; ++x)
+            for (int k = 0; k <= n; ++k)
+                for (int l = 0; l <= n; ++l)
+                    planes[(std::size_t(x) * row + std::size_t(k)) * row + std::size_t(l)] = f.gridValue(i + x, k, l);
         for (int k = 0; k < n; ++k)
             for (int l = 0; l < n; ++l) {
                 float value[8];
                 int index = 0;
                 for (int c = 0; c < 8; ++c) {
                     const int* o = IsoTables::cornerOffset[c];
-                    value[c] = f.gridValue(i + o[0], k + o[1], l + o[2]);
+                    value[c] = planes[(std::size_t(o[0]) * row + std::size_t(k + o[1])) * row + std::size_t(l + o[2])];
                     if (s.isoValue >= value[c])
                         index |= 1 << c;
                 }
@@ -180,6 +206,7 @@ void serialSweep(VolumeData& v, Mesh& mesh, int quality, int iso, int smooth)
                     mesh.faces.push_back(face);
                 }
             }
+    }
     mesh.numverts = int(mesh.vertices.size());
     mesh.numfaces = int(mesh.faces.size());
 }
@@ -337,12 +364,76 @@ INSTANTIATE_TEST_SUITE_P(Spheres, IsoBall,
                                          BallCase{384, 384, 384, 75, 60.0, 0.03},
                                          BallCase{384, 384, 384, 25, 60.0, 0.02}));
 
-// Small odd volumes of few distinct values, so that many corners equal the
-// iso value and many vertices fall on grid corners.
+// Scenes for the sweep against the plain serial sweep.
+enum Scene {
+    NOISY_BLOB,  // few distinct values: many corners equal the iso value and
+                 // many vertices fall on grid corners
+    BALLS,       // even-valued balls (fillBall's ramp) at odd and even iso values
+    EMPTY,       // nothing reaches the iso value
+    ONE_VOXEL,   // one bright voxel: the smallest closed surface
+    FILLS_BOX,   // a ball larger than the box: the surface reaches all six faces
+    PLATEAU,     // half the box exactly at the iso value (on it, so below),
+                 // a brighter ball inside that half: smoothed samples there
+                 // land on the iso value itself
+};
+
 struct SweepCase
 {
     int w, h, d, quality, iso, smooth;
+    Scene scene;
+    int kernel = 3; // edge of the smoothing kernel
 };
+
+void fillScene(VolumeData& v, const SweepCase& c)
+{
+    unsigned seed = 12345;
+    switch (c.scene) {
+    case NOISY_BLOB:
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 16) % 3);
+            const int blob =
+                (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 3) * (y - c.h / 3) + (z - c.d / 2) * (z - c.d / 2);
+            return std::array<unsigned char, 3>{(unsigned char)(blob < 30 ? 3 + noise : noise), 0, 0};
+        });
+        break;
+    case BALLS: {
+        // Two balls touching each other and a third cut by the box.
+        const double r = c.w / 6.0;
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            const double centres[3][3] = {{c.w * 0.3, c.h * 0.4, c.d * 0.5},
+                                          {c.w * 0.3 + 1.9 * r, c.h * 0.4, c.d * 0.5 + 0.3},
+                                          {c.w * 0.8, c.h * 0.9, c.d * 0.2}};
+            int value = 0;
+            for (const auto& m : centres) {
+                const double dist = std::sqrt((x - m[0]) * (x - m[0]) + (y - m[1]) * (y - m[1]) + (z - m[2]) * (z - m[2]));
+                value = std::max(value, std::clamp(int(std::lround(64.0 + 8.0 * (r - dist))), 0, 127) * 2);
+            }
+            return std::array<unsigned char, 3>{(unsigned char)value, 0, 0};
+        });
+        break;
+    }
+    case EMPTY:
+        fillVolume(v, c.w, c.h, c.d, false, [](int, int, int) { return std::array<unsigned char, 3>{0, 0, 0}; });
+        break;
+    case ONE_VOXEL:
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            const bool lit = x == c.w / 2 && y == c.h / 2 && z == c.d / 2;
+            return std::array<unsigned char, 3>{(unsigned char)(lit ? 255 : 0), 0, 0};
+        });
+        break;
+    case FILLS_BOX:
+        fillBall(v, c.w, c.h, c.d, c.w * 0.5, c.h * 0.5, c.d * 0.5, 0.6 * std::max({c.w, c.h, c.d}));
+        break;
+    case PLATEAU:
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            const int dx = x - c.w / 4, dy = y - c.h / 2, dz = z - c.d / 2;
+            const bool ball = dx * dx + dy * dy + dz * dz <= 4;
+            return std::array<unsigned char, 3>{(unsigned char)(ball ? 200 : (x < c.w / 2 ? c.iso : 0)), 0, 0};
+        });
+        break;
+    }
+}
 
 class IsoSweep : public testing::TestWithParam<SweepCase>
 {
@@ -352,33 +443,214 @@ TEST_P(IsoSweep, MatchesThePlainSerialSweepOnAnyNumberOfThreads)
 {
     const SweepCase c = GetParam();
     VolumeData v;
-    unsigned seed = 12345;
-    fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
-        seed = seed * 1103515245u + 12345u;
-        const int noise = int((seed >> 16) % 3);
-        const int blob = (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 3) * (y - c.h / 3) + (z - c.d / 2) * (z - c.d / 2);
-        return std::array<unsigned char, 3>{(unsigned char)(blob < 30 ? 3 + noise : noise), 0, 0};
-    });
+    fillScene(v, c);
     Mesh reference;
-    serialSweep(v, reference, c.quality, c.iso, c.smooth);
-    ASSERT_GT(reference.numfaces, 0);
+    serialSweep(v, reference, c.quality, c.iso, c.smooth, c.kernel);
+    if (c.scene == EMPTY)
+        ASSERT_EQ(reference.numfaces, 0);
+    else
+        ASSERT_GT(reference.numfaces, 0);
+    if (c.scene == ONE_VOXEL && c.smooth == 0) { // one cut corner in each of the 8 cells around it
+        EXPECT_EQ(reference.numfaces, 8);
+        EXPECT_EQ(reference.numverts, 6);
+    }
 
     for (int threads : {1, 3, 8}) {
         const int before = Parallel::limitThreads(threads);
         Mesh mesh;
         testing::internal::CaptureStdout();
-        extract(v, mesh, c.quality, c.iso, redOnly, c.smooth);
+        extract(v, mesh, c.quality, c.iso, redOnly, c.smooth, c.kernel);
         capturedStdout();
         Parallel::limitThreads(before);
         std::string why;
         EXPECT_TRUE(sameMesh(mesh, reference, &why)) << threads << " threads: " << why;
     }
+    // Corners equal to the iso value make degenerate faces; an odd iso
+    // value over even samples makes none.
+    const Topology t = topologyOf(reference);
+    if ((c.scene == ONE_VOXEL || c.scene == FILLS_BOX) && c.iso % 2 == 1) {
+        EXPECT_EQ(t.degenerate, 0);
+        EXPECT_EQ(t.directedTwice, 0);
+    }
+    if (c.scene == ONE_VOXEL) {
+        EXPECT_EQ(t.edgesNotInTwoFaces, 0);
+        EXPECT_EQ(reference.numverts - t.edges + reference.numfaces, 2);
+    }
+    if (c.scene == FILLS_BOX) {
+        // Open only where the box cuts it: the vertices reach the grid's
+        // first and last plane on every axis.
+        const Field f = fieldOf(v, c.quality, c.iso);
+        for (int a = 0; a < 3; ++a) {
+            float lo = std::numeric_limits<float>::max(), hi = -lo;
+            for (const Vector& p : reference.vertices) {
+                lo = std::min(lo, (&p.x)[a]);
+                hi = std::max(hi, (&p.x)[a]);
+            }
+            EXPECT_EQ(lo, f.scaled(0)) << "axis " << a;
+            EXPECT_EQ(hi, f.scaled(f.n)) << "axis " << a;
+        }
+        EXPECT_GT(t.edgesNotInTwoFaces, 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(OddGrids, IsoSweep,
-                         testing::Values(SweepCase{23, 17, 19, 100, 1, 0}, SweepCase{23, 17, 19, 100, 3, 0},
-                                         SweepCase{29, 21, 13, 75, 2, 0}, SweepCase{31, 18, 22, 37, 1, 0},
-                                         SweepCase{19, 23, 17, 100, 1, 50}, SweepCase{26, 14, 20, 60, 2, 50}));
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, IsoSweep,
+    testing::Values(SweepCase{23, 17, 19, 100, 1, 0, NOISY_BLOB}, SweepCase{23, 17, 19, 100, 3, 0, NOISY_BLOB},
+                    SweepCase{29, 21, 13, 75, 2, 0, NOISY_BLOB}, SweepCase{31, 18, 22, 37, 1, 0, NOISY_BLOB},
+                    SweepCase{33, 21, 19, 50, 1, 0, NOISY_BLOB}, SweepCase{41, 27, 22, 25, 2, 0, NOISY_BLOB},
+                    SweepCase{19, 23, 17, 100, 1, 50, NOISY_BLOB}, SweepCase{26, 14, 20, 60, 2, 50, NOISY_BLOB},
+                    SweepCase{30, 22, 26, 50, 1, 50, NOISY_BLOB}, SweepCase{44, 26, 30, 25, 2, 50, NOISY_BLOB},
+                    SweepCase{200, 160, 180, 50, 129, 0, BALLS}, SweepCase{20, 18, 16, 100, 100, 0, EMPTY},
+                    SweepCase{20, 18, 16, 100, 100, 50, EMPTY}, SweepCase{9, 9, 9, 100, 101, 0, ONE_VOXEL},
+                    SweepCase{9, 9, 9, 100, 5, 50, ONE_VOXEL},
+                    SweepCase{24, 20, 18, 100, 129, 0, FILLS_BOX}, SweepCase{24, 20, 18, 50, 128, 0, FILLS_BOX},
+                    // a bright voxel one column past a grid column's voxel
+                    SweepCase{11, 11, 11, 50, 5, 50, ONE_VOXEL}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU},
+                    SweepCase{20, 16, 18, 50, 100, 50, PLATEAU}, SweepCase{20, 16, 18, 100, 100, 0, PLATEAU},
+                    // blocks of several slabs; wider kernels
+                    SweepCase{128, 24, 20, 100, 2, 50, NOISY_BLOB}, SweepCase{40, 30, 26, 100, 2, 50, NOISY_BLOB, 5},
+                    SweepCase{36, 24, 28, 50, 1, 50, NOISY_BLOB, 7}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU, 5},
+                    // the bright voxel reaches the iso value only through a kernel's outer taps
+                    SweepCase{11, 11, 11, 100, 2, 50, ONE_VOXEL, 5}, SweepCase{13, 13, 13, 100, 0, 50, ONE_VOXEL, 7}));
+
+// The full-size volumes take tens of seconds optimised and many minutes under
+// a sanitizer, whose runs the smaller scenes above cover.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+INSTANTIATE_TEST_SUITE_P(LargeScenes, IsoSweep,
+                         testing::Values(SweepCase{512, 512, 512, 100, 128, 0, BALLS},
+                                         SweepCase{512, 512, 512, 25, 128, 50, BALLS}));
+#endif
+
+// Channels as a dimension: each channel codes the sample in its own byte
+// and the opacity table decodes it through that channel's own column, so a
+// byte read from the wrong channel or through the wrong column gives
+// another field. The channels not chosen hold another ball.
+namespace {
+
+unsigned char encoded(int channel, int sample)
+{
+    switch (channel) {
+    case 0: return (unsigned char)sample;
+    case 1: return (unsigned char)(255 - sample);
+    default: return (unsigned char)((sample + 85) & 255);
+    }
+}
+
+struct DecodingLut
+{
+    unsigned char t[256][3];
+    DecodingLut()
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int sample = 0; sample < 256; ++sample)
+                t[encoded(c, sample)][c] = (unsigned char)sample;
+    }
+    const unsigned char* data() const { return &t[0][0]; }
+};
+
+int ballValue(double x, double y, double z, double cx, double cy, double cz, double r)
+{
+    const double dist = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz));
+    return std::clamp(int(std::lround(64.0 + 8.0 * (r - dist))), 0, 127) * 2;
+}
+
+struct ChannelCase
+{
+    bool channels[3];
+    int smooth;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChannelCase& c)
+{
+    return os << "rgb " << c.channels[0] << c.channels[1] << c.channels[2] << " smooth " << c.smooth;
+}
+
+class IsoChannels : public testing::TestWithParam<ChannelCase>
+{
+};
+
+} // namespace
+
+TEST_P(IsoChannels, ChosenChannelsThroughTheirColumnsGiveTheRedBallsSurface)
+{
+    const ChannelCase c = GetParam();
+    const int w = 24, h = 20, d = 18, iso = 129;
+    VolumeData red, coded;
+    fillVolume(red, w, h, d, false, [&](int x, int y, int z) {
+        return std::array<unsigned char, 3>{(unsigned char)ballValue(x, y, z, 11.7, 10.2, 8.9, 6.0), 0, 0};
+    });
+    fillVolume(coded, w, h, d, false, [&](int x, int y, int z) {
+        const int chosen = ballValue(x, y, z, 11.7, 10.2, 8.9, 6.0), other = ballValue(x, y, z, 8.0, 7.0, 10.0, 4.0);
+        std::array<unsigned char, 3> out;
+        for (int k = 0; k < 3; ++k)
+            out[std::size_t(k)] = encoded(k, c.channels[k] ? chosen : other);
+        return out;
+    });
+    static const IdentityLut identity;
+    static const DecodingLut decoding;
+
+    // The sample field itself, at every grid point.
+    IsoSurface refSet, codedSet;
+    refSet.volume = &red;
+    refSet.lut = identity.data();
+    refSet.weightR = 1;
+    codedSet.volume = &coded;
+    codedSet.lut = decoding.data();
+    codedSet.weightR = c.channels[0];
+    codedSet.weightG = c.channels[1];
+    codedSet.weightB = c.channels[2];
+    for (IsoSurface* s : {&refSet, &codedSet}) {
+        s->gridN = w;
+        s->cellSize = float(1.0 / w);
+        s->isoValue = float(iso);
+        if (c.smooth) {
+            GaussianKernel g;
+            s->kernel = g.kernel3D(1.5, 3.0);
+            s->kernelRadius = 1;
+        }
+    }
+    const Field refField(refSet, c.smooth ? 1 : 0), codedField(codedSet, c.smooth ? 1 : 0);
+    for (int i = 0; i <= w; ++i)
+        for (int k = 0; k <= w; ++k)
+            for (int l = 0; l <= w; ++l)
+                ASSERT_NEAR(codedField.gridValue(i, k, l), refField.gridValue(i, k, l), 1e-4)
+                    << i << " " << k << " " << l;
+
+    // The extraction.
+    Mesh reference, mesh;
+    printedBy([&] {
+        extract(red, reference, 100, iso, redOnly, c.smooth);
+        IsoSurface s;
+        s.volume = &coded;
+        s.mesh = &mesh;
+        if (c.smooth == 0)
+            s.compute(c.channels, 100, iso, decoding.data());
+        else
+            s.computeSmoothed(c.channels, 100, iso, decoding.data(), 3.0f, 1.5f);
+    });
+    ASSERT_GT(reference.numfaces, 100);
+    ASSERT_EQ(mesh.numverts, reference.numverts);
+    ASSERT_EQ(mesh.numfaces, reference.numfaces);
+    for (int i = 0; i < mesh.numverts; ++i)
+        for (int a = 0; a < 3; ++a) {
+            ASSERT_NEAR((&mesh.vertices[std::size_t(i)].x)[a], (&reference.vertices[std::size_t(i)].x)[a], 1e-4) << i;
+            ASSERT_NEAR((&mesh.normals[std::size_t(i)].x)[a], (&reference.normals[std::size_t(i)].x)[a], 1e-3) << i;
+        }
+    for (int f = 0; f < mesh.numfaces; ++f) {
+        const Triangle &a = mesh.faces[std::size_t(f)], &b = reference.faces[std::size_t(f)];
+        ASSERT_TRUE(a.index0 == b.index0 && a.index1 == b.index1 && a.index2 == b.index2) << "face " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, IsoChannels,
+    testing::Values(ChannelCase{{true, false, false}, 0}, ChannelCase{{false, true, false}, 0},
+                    ChannelCase{{false, false, true}, 0}, ChannelCase{{true, true, false}, 0},
+                    ChannelCase{{false, true, true}, 0}, ChannelCase{{true, false, true}, 0},
+                    ChannelCase{{true, true, true}, 0}, ChannelCase{{true, false, false}, 50},
+                    ChannelCase{{false, true, false}, 50}, ChannelCase{{false, false, true}, 50},
+                    ChannelCase{{true, true, false}, 50}, ChannelCase{{false, true, true}, 50},
+                    ChannelCase{{true, false, true}, 50}, ChannelCase{{true, true, true}, 50}));
 
 TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
 {
@@ -386,27 +658,48 @@ TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
     fillBall(v, 64, 48, 40, 31.5, 24.2, 19.7, 17.0);
     Mesh whole;
     extract(v, whole, 100, 129);
-    for (int step : {0, 1, 2}) {
-        RecordingFeedback feedback;
-        feedback.cancelAt(step);
-        Mesh part;
-        extract(v, part, 100, 129);
-        ASSERT_EQ(feedback.operations.size(), 1u);
-        EXPECT_EQ(feedback.operations[0]->options.label, QStringLiteral("Computing Isosurface..."));
-        EXPECT_EQ(feedback.operations[0]->options.steps, 64);
-        EXPECT_TRUE(feedback.operations[0]->finished);
-        EXPECT_EQ(part.numverts, int(part.vertices.size()));
-        EXPECT_EQ(part.numfaces, int(part.faces.size()));
-        ASSERT_LE(part.numfaces, whole.numfaces);
-        if (step == 0) {
-            EXPECT_EQ(part.numfaces, 0);
+    for (int smooth : {0, 50})
+        for (int step : {0, 1, 20, 30}) {
+            // A cancel at a step keeps what the serial run keeps there.
+            Mesh serial;
+            for (int threads : {1, 3, 8}) {
+                const int before = Parallel::limitThreads(threads);
+                RecordingFeedback feedback;
+                feedback.cancelAt(step);
+                Mesh part;
+                testing::internal::CaptureStdout();
+                extract(v, part, 100, 129, redOnly, smooth);
+                capturedStdout();
+                Parallel::limitThreads(before);
+                ASSERT_EQ(feedback.operations.size(), 1u);
+                EXPECT_EQ(feedback.operations[0]->options.label, QStringLiteral("Computing Isosurface..."));
+                EXPECT_EQ(feedback.operations[0]->options.steps, 64);
+                EXPECT_TRUE(feedback.operations[0]->canceled);
+                EXPECT_TRUE(feedback.operations[0]->finished);
+                EXPECT_EQ(part.numverts, int(part.vertices.size()));
+                EXPECT_EQ(part.numfaces, int(part.faces.size()));
+                if (threads == 1) {
+                    serial = std::move(part);
+                    if (step == 0) {
+                        EXPECT_EQ(serial.numfaces, 0);
+                    }
+                    if (step >= 20) { // slabs into the ball, which starts near x = 14
+                        EXPECT_GT(serial.numfaces, 0) << "step " << step;
+                    }
+                    continue;
+                }
+                std::string why;
+                EXPECT_TRUE(sameMesh(part, serial, &why)) << threads << " threads, step " << step << ": " << why;
+            }
+            if (smooth)
+                continue;
+            ASSERT_LE(serial.numfaces, whole.numfaces);
+            for (int i = 0; i < serial.numverts; ++i)
+                EXPECT_TRUE(serial.vertices[i] == whole.vertices[i]) << "vertex " << i;
+            for (int i = 0; i < serial.numfaces; ++i)
+                EXPECT_EQ(std::tie(serial.faces[i].index0, serial.faces[i].index1, serial.faces[i].index2),
+                          std::tie(whole.faces[i].index0, whole.faces[i].index1, whole.faces[i].index2));
         }
-        for (int i = 0; i < part.numverts; ++i)
-            EXPECT_TRUE(part.vertices[i] == whole.vertices[i]) << "vertex " << i;
-        for (int i = 0; i < part.numfaces; ++i)
-            EXPECT_EQ(std::tie(part.faces[i].index0, part.faces[i].index1, part.faces[i].index2),
-                      std::tie(whole.faces[i].index0, whole.faces[i].index1, whole.faces[i].index2));
-    }
 }
 
 TEST(IsoSurface, SetUpFollowsQualityChannelsAndTheVolumesShape)
@@ -478,5 +771,5 @@ TEST(IsoSurface, AKernelOfSizeOneSmoothsNothingAndStillReports)
     EXPECT_NE(out.find("nv: " + std::to_string(plain.numverts) + ", nf: " + std::to_string(plain.numfaces) + "\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("b/a: "), std::string::npos);
+    EXPECT_NE(out.find("b/a: 0.000000\n"), std::string::npos) << out; // no ratio without smoothing, not nan
 }

@@ -1,4 +1,5 @@
 #include "ConsoleCapture.h"
+#include "FailingDisk.h"
 #include "MeshListObject.h"
 #include "RecordingFeedback.h"
 
@@ -271,12 +272,15 @@ TEST(MeshListObject, UnreadableFilesAddNothing)
 {
     QTemporaryDir dir;
     for (const QString& path : {dir.filePath("missing.obj"), dir.path()}) {
+        RecordingFeedback feedback;
         MeshListObject list;
         bool ok = true;
         const std::string out = printedBy([&] { ok = list.load(path); });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(out, "ERROR!!!\n");
+        EXPECT_EQ(out.rfind("ERROR!!!\n", 0), 0u) << out;
         expectListSizes(list, 0);
+        ASSERT_EQ(feedback.messages.size(), 1u);
+        EXPECT_TRUE(feedback.messages[0].informative.startsWith(QDir::toNativeSeparators(path) + ": "));
     }
 }
 
@@ -465,30 +469,25 @@ TEST(MeshListObject, SaveKeepsEveryFileInsideTheDirectoryAndGoesOnAfterAFailure)
     EXPECT_EQ(readAll(dir.filePath("escape.obj")).rfind("Name \"../escape\"\n", 0), 0u);
 }
 
-TEST(MeshListObject, CancelledSaveKeepsTheHeaderAndEndsEveryLaterSection)
+TEST(MeshListObject, CancelledSaveKeepsThatSurfacesOldFileAndTheNextOneFollows)
 {
     QTemporaryDir dir;
     RecordingFeedback feedback;
-    feedback.cancelAt(1); // during the v lines, after the first one
+    feedback.cancelAt(1); // during the v lines of the first surface, after the first one
     MeshListObject list;
     addTriangle(list, "Cell1");
-    printedBy([&] { list.save(dir.path() + "/"); });
-    const std::string expected = std::string(cell1File).substr(0, std::string(cell1File).find("v 1 0 0")) +
-                                 "vc 1 0.5 0.25\nvc 1 0.5 0.25\nvc 1 0.5 0.25\n";
-    EXPECT_EQ(readAll(dir.filePath("Cell1.obj")), expected);
+    addTriangle(list, "Cell2");
+    writeBytes(dir.filePath("Cell1.obj"), "the old surface");
+    int failures = -1;
+    printedBy([&] { failures = list.save(dir.path() + "/"); });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(readAll(dir.filePath("Cell1.obj")), "the old surface");
+    EXPECT_EQ(readAll(dir.filePath("Cell2.obj")).rfind("Name \"Cell2\"\n", 0), 0u);
+    EXPECT_EQ(folderContents(dir.path()).size(), 2);
+    ASSERT_EQ(feedback.operations.size(), 2u);
     EXPECT_TRUE(feedback.operations[0]->finished);
     EXPECT_EQ(feedback.operations[0]->values.back(), 7);
-
-    // Reading it back: the written vertex, the others at the origin, the
-    // announced face at (0, 0, 0).
-    MeshListObject back;
-    bool ok = false;
-    printedBy([&] { ok = back.load(dir.filePath("Cell1.obj")); });
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(back.meshes[0].numverts, 3);
-    ASSERT_EQ(back.meshes[0].numfaces, 1);
-    EXPECT_EQ(back.meshes[0].vertices[2], Vector(0, 0, 0));
-    EXPECT_EQ(back.meshes[0].faces[0].index2, 0);
+    EXPECT_TRUE(feedback.messages.empty());
 }
 
 TEST(MeshListObject, ANameWithADoubleQuoteIsWrittenUnchangedAndDoesNotReadBackTheSame)

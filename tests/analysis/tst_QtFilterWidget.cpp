@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(d->parent(), page.get());
         QVERIFY(d->isVisible());
         QVERIFY(!d->isModal());
-        QVERIFY(d->windowTitle().isEmpty());
+        QCOMPARE(d->windowTitle(), button + QStringLiteral(" Parameters"));
         QCOMPARE(d->layout()->objectName(), QStringLiteral("filter_layout"));
         QCOMPARE(d->layout()->contentsMargins(), QMargins(4, 4, 4, 4));
         QCOMPARE(d->layout()->spacing(), 4);

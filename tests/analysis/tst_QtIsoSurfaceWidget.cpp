@@ -374,6 +374,15 @@ private slots:
     void channelTogglesTravelWithTheNextRequest()
     {
         QVERIFY(page->redButton->isChecked());
+        // Each toggle alone flips its own channel and no other.
+        QPushButton* buttons[3] = {page->redButton, page->greenButton, page->blueButton};
+        for (int b = 0; b < 3; ++b) {
+            QTest::mouseClick(buttons[b], Qt::LeftButton);
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(page->channels[c] == (c != b), qPrintable(QStringLiteral("button %1 channel %2").arg(b).arg(c)));
+            QTest::mouseClick(buttons[b], Qt::LeftButton);
+            QVERIFY(page->channels[0] && page->channels[1] && page->channels[2]);
+        }
         QTest::mouseClick(page->redButton, Qt::LeftButton);
         QTest::mouseClick(page->blueButton, Qt::LeftButton);
         QTest::mouseClick(page->blueButton, Qt::LeftButton);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -46,7 +48,7 @@ public:
     int progressTotal = -1;
     bool progressOpen = false;
     int progressOpened = 0;
-    QStringList questions, warnings, madeDirectories, redrawnSlices;
+    QStringList questions, warnings, details, madeDirectories, redrawnSlices;
     float angle[3] = {0, 0, 0};
     int brightnessOf[8] = {100, 100, 100, 100, 100, 80, 90, 70};
     int contrastOf[8] = {100, 100, 100, 100, 100, 60, 120, 200};
@@ -151,7 +153,12 @@ public:
         questions << existing;
         return answer;
     }
-    void warning(const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    void warning(const QString& title, const QString& text, const QString& informative) override
+    {
+        warnings << title + "|" + text;
+        details << informative;
+    }
+    QString saveFailure() override { return QStringLiteral("cause of the failure"); }
 
     QStringList fileNames() const
     {
@@ -282,6 +289,7 @@ TEST_F(Movies, CancelAndAFailedSaveStopAtTheFrameAndTurnTheViewBack)
     ASSERT_EQ(failing.warnings.size(), 1);
     EXPECT_TRUE(failing.warnings[0].startsWith(QStringLiteral("Warning...|")));
     EXPECT_TRUE(failing.warnings[0].contains(QStringLiteral("100003.png")));
+    EXPECT_EQ(failing.details, QStringList{QStringLiteral("cause of the failure")}); // the host's cause, below
 }
 
 TEST_F(Movies, PreviewRendersEveryFrameAndWritesNothing)
@@ -568,6 +576,12 @@ TEST_F(Movies, ClipAfterRotationTurnsFirstThenSweepsWithTheViewFixed)
         EXPECT_EQ(host.frames[k].angle[1], 360.0f);
     EXPECT_EQ(depths(host, 46), (std::vector<int>{0, 8, 16, 24, 32, 32, 24, 16, 8, 0}));
     EXPECT_EQ(QFileInfo(host.frames[46].file).fileName(), QStringLiteral("100046.png"));
+    // The progress never goes back: the sweep goes on from the turn's 360 to the total.
+    ASSERT_EQ(host.pumps.size(), 46u + 10u);
+    EXPECT_TRUE(std::is_sorted(host.pumps.begin(), host.pumps.end()));
+    EXPECT_EQ(host.pumps[45], 360);
+    EXPECT_EQ(host.pumps.back(), 370);
+    EXPECT_LE(host.pumps.back(), host.progressTotal);
 }
 
 TEST_F(Movies, ClipMovieGivesTheUserTheirPlanesBackAfterTheEndOrACancel)

@@ -5,8 +5,10 @@
 // change, the section textures and the PNG snapshots.
 #include "QtGLObjectWindow.h"
 
+#include "FailingDisk.h"
 #include "QtGLWidget.h"
 #include "QtSliceFrame.h"
+#include "RecordingFeedback.h"
 #include "RecordingRendererCalls.h"
 #include "ViewTestUtil.h"
 
@@ -291,6 +293,32 @@ TEST_F(Slices, SnapshotsOfASliceAreWrittenAsPng)
     fillTestVolume(view->volumeData, 64, 32, 1);
     window->saveimageEvent(base + QStringLiteral("flat"), SAVE_XY);
     EXPECT_FALSE(QFile::exists(base + QStringLiteral("flat.png")));
+}
+
+TEST_F(Slices, ASnapshotOrSectionImageThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("shot.png")), sect = dir.filePath(QStringLiteral("sect.png"));
+    writeBytes(shot, "old shot");
+    writeBytes(sect, "old section");
+    const auto before = folderContents(dir.path());
+    RecordingFeedback feedback;
+    {
+        FileSizeLimit limit(64);
+        window->saveimageEvent(shot, SAVE_XY);
+        window->save_sectionimage_slot(sect, 2, 3);
+    }
+    EXPECT_EQ(folderContents(dir.path()), before);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].title, QStringLiteral("ERROR"));
+    EXPECT_TRUE(feedback.messages[0].informative.contains(QDir::toNativeSeparators(shot) + ": File too large"));
+    // The section movie stops there and shows why in its own warning.
+    EXPECT_EQ(view->sectionImageSaved, 0);
+    EXPECT_TRUE(view->sectionImageFailure.contains(QDir::toNativeSeparators(sect) + ": File too large"));
+
+    window->saveimageEvent(dir.filePath(QStringLiteral("gone/shot")), SAVE_XY);
+    ASSERT_EQ(feedback.messages.size(), 2u);
+    EXPECT_TRUE(feedback.messages[1].informative.contains(QStringLiteral("No such file or directory")));
 }
 
 TEST_F(Slices, SectionTexturesHoldTheSlicesOnceOpenGLExists)

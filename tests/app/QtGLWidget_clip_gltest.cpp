@@ -6,6 +6,7 @@
 
 #include "ConsoleCapture.h"
 #include "RecordingRendererCalls.h"
+#include "ShownView.h"
 #include "ViewTestUtil.h"
 
 #include <QTemporaryDir>
@@ -22,11 +23,7 @@ class ClipRedraws : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<QtGLWidget>();
-        view->setRendererCalls(&rec);
-        view->resize(120, 100);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 120, 100, &rec));
         view->volumeData.maxRes = 256;
     }
     int framesOf(const std::function<void()>& f)

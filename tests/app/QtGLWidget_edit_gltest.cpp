@@ -5,6 +5,7 @@
 
 #include "RecordingFeedback.h"
 #include "RecordingRendererCalls.h"
+#include "ShownView.h"
 #include "ViewTestUtil.h"
 
 #include <QSignalSpy>
@@ -21,11 +22,7 @@ class Edit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<QtGLWidget>();
-        view->setRendererCalls(&rec);
-        view->resize(120, 100);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 120, 100, &rec));
         rec.reset();
     }
 

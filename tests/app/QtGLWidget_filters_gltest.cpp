@@ -8,6 +8,7 @@
 #include "ConsoleCapture.h"
 #include "RecordingFeedback.h"
 #include "RecordingRendererCalls.h"
+#include "ShownView.h"
 #include "SyntheticVolume.h"
 #include "TransferLUT.h"
 #include "ViewTestUtil.h"
@@ -34,11 +35,7 @@ class Filters : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<QtGLWidget>();
-        view->setRendererCalls(&rec);
-        view->resize(120, 100);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 120, 100, &rec));
         rec.reset();
         // The analysis reads the opacity table's red byte against the LA threshold.
         std::memset(view->renderer.alphaLUT, 0, sizeof view->renderer.alphaLUT);
@@ -169,7 +166,7 @@ TEST_F(Filters, LabelSaysSoWhenCellsTxtCannotBeWritten)
     EXPECT_NE(printed.find("ERROR: "), std::string::npos);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].title, QStringLiteral("ERROR"));
-    EXPECT_TRUE(feedback.messages[0].text.contains(QStringLiteral("Cells.txt")));
+    EXPECT_TRUE(feedback.messages[0].informative.contains(QStringLiteral("Cells.txt: Is a directory")));
     // The analysis itself went through: two cells, not neighbours.
     ASSERT_EQ(view->renderer.cellNeighbours.size(), 1u);
     EXPECT_FALSE(view->renderer.cellNeighbours[0][0][3]);
@@ -191,4 +188,72 @@ TEST_F(Filters, LabelWithMoreRegionsThanColoursLeavesVolumeAndResults)
     EXPECT_TRUE(rec.calls.isEmpty());
     EXPECT_EQ(frames.count(), 0);
     EXPECT_FALSE(QFile::exists(QStringLiteral("Cells.txt")));
+}
+
+// The "Label" and "VertFinder" thresholds are the LA curve's lower threshold:
+// over a table with intermediate values, the minimum of any other curve
+// (the luminance one above all) gives another answer.
+TEST_F(Filters, CellAndCornerThresholdsAreTheOpacityCurvesLowerThreshold)
+{
+    VolumeRenderer& r = view->renderer;
+    for (int i = 0; i < 256; ++i) {
+        r.alphaLUT[i][0] = (unsigned char)i;
+        r.alphaLUT[i][1] = (unsigned char)(255 - i);
+        r.alphaLUT[i][2] = 255;
+        r.colourLUT[i][0] = r.colourLUT[i][1] = r.colourLUT[i][2] = 255;
+    }
+    // Two 10^3 cells of red 120 and 200 in red 50; green and blue elsewhere.
+    auto fill = [](VolumeData& v) {
+        fillVolume(v, 30, 30, 30, false, [](int x, int y, int z) {
+            const bool inYZ = y >= 1 && y < 11 && z >= 1 && z < 11;
+            const int red = inYZ && x >= 1 && x < 11 ? 120 : inYZ && x >= 15 && x < 25 ? 200 : 50;
+            return Rgb{static_cast<unsigned char>(red), static_cast<unsigned char>(y * 8), 90};
+        });
+    };
+    struct Case {
+        int la, others;
+    } cases[] = {{100, 180}, {180, 100}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "LA " << k.la << ", the others " << k.others);
+        for (int m = 0; m < 8; ++m)
+            r.thresholdMin[m] = k.others + m;
+        r.thresholdMin[TransferLUT::TF_LA - 1] = k.la;
+
+        // What the analysis gives with each threshold, run directly.
+        auto cellsAt = [&](int threshold) {
+            VolumeData copy;
+            fill(copy);
+            CellAnalyzer a;
+            a.volume = &copy;
+            printedBy([&] {
+                EXPECT_TRUE(a.labelThreshold(r.alphaLUT, threshold));
+                a.regionThreshold();
+            });
+            return a.centres;
+        };
+        auto cornersAt = [&](int threshold) {
+            VolumeData copy;
+            fill(copy);
+            VolumeFilter::thresholdMask(copy, r.alphaLUT, threshold);
+            VolumeFilter f;
+            f.volume = &copy;
+            printedBy([&] { f.harrisCorners(); });
+            return std::vector<unsigned char>(copy.voxels, copy.voxels + 30 * 30 * 30 * 3);
+        };
+        const std::vector<Vector> cells = cellsAt(k.la);
+        ASSERT_NE(cells.size(), cellsAt(k.others).size()) << "the fixture tells the thresholds apart";
+        const std::vector<unsigned char> corners = cornersAt(k.la);
+        ASSERT_NE(corners, cornersAt(k.others));
+
+        fill(view->volumeData);
+        printedBy([&] { view->label_event(); });
+        ASSERT_EQ(r.cellMeans.size(), 1u);
+        ASSERT_EQ(r.cellMeans[0].size(), cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            EXPECT_TRUE(r.cellMeans[0][i] == cells[i]) << i;
+
+        fill(view->volumeData);
+        printedBy([&] { view->vertfinder_event(); });
+        EXPECT_EQ(bytes(), corners);
+    }
 }

@@ -5,6 +5,7 @@
 #include "QtGLWidget.h"
 
 #include "RecordingRendererCalls.h"
+#include "ShownView.h"
 #include "ViewTestUtil.h"
 
 #include <QMimeData>
@@ -33,11 +34,7 @@ class View : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<QtGLWidget>();
-        view->setRendererCalls(&rec);
-        view->resize(200, 160);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 200, 160, &rec));
         waitFor([] { return false; }, 100); // the toolkit's own first frames
         view->volumeData.maxRes = 256;
         rec.reset();

@@ -7,6 +7,7 @@
 #include "FileDialogue.h"
 #include "RecordingFeedback.h"
 #include "RecordingRendererCalls.h"
+#include "ShownView.h"
 #include "SyntheticVolume.h"
 #include "ViewTestUtil.h"
 
@@ -28,11 +29,7 @@ protected:
     void SetUp() override
     {
         registerVectorMetaTypes();
-        view = std::make_unique<QtGLWidget>();
-        view->setRendererCalls(&rec);
-        view->resize(120, 100);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 120, 100, &rec));
         for (int v = 0; v < 256; ++v)
             for (int c = 0; c < 3; ++c)
                 view->renderer.alphaLUT[v][c] = (unsigned char)v;
@@ -129,7 +126,7 @@ TEST_F(IsoSlots, ExtractedSurfacesTakeTheVolumesProportions)
 {
     VolumeData& v = view->volumeData;
     ball(32, 16, 8, 5.0);
-    v.spacing = Float3{1.0f, 1.0f, 2.0f};
+    v.spacing = Float3{2.0f, 3.0f, 5.0f}; // three different components
     newSurface("Scaled", 0);
     ASSERT_EQ(list().meshes.size(), 1u);
     const Mesh& scaled = list().meshes[0];
@@ -142,9 +139,10 @@ TEST_F(IsoSlots, ExtractedSurfacesTakeTheVolumesProportions)
     ASSERT_EQ(raw.numverts, scaled.numverts);
     ASSERT_GT(raw.numverts, 0);
     for (int i = 0; i < raw.numverts; ++i) {
-        EXPECT_EQ(scaled.vertices[i].x, raw.vertices[i].x * 0.5f);
-        EXPECT_EQ(scaled.vertices[i].y, raw.vertices[i].y * 0.25f);
-        EXPECT_EQ(scaled.vertices[i].z, raw.vertices[i].z * 0.25f);
+        // Columns 32 / 32 * 2 / 5, slices 8 / 32 * 5 / 5, rows 16 / 32 * 3 / 5.
+        EXPECT_FLOAT_EQ(scaled.vertices[i].x, raw.vertices[i].x * 0.4f);
+        EXPECT_FLOAT_EQ(scaled.vertices[i].y, raw.vertices[i].y * 0.25f);
+        EXPECT_FLOAT_EQ(scaled.vertices[i].z, raw.vertices[i].z * 0.3f);
     }
 }
 
@@ -238,6 +236,31 @@ TEST_F(IsoSlots, CropWithEveryChannelFlagOffChangesNoVoxelButReloads)
     printedBy([&] { view->isosurface_crop_slot(0); });
     EXPECT_TRUE(std::equal(before.begin(), before.end(), v.voxels));
     EXPECT_TRUE(rec.operations().contains("loadTextures"));
+}
+
+TEST_F(IsoSlots, CropClearsOutsideOnlyTheChannelsWhoseClipFlagIsOn)
+{
+    ball(36, 36, 36, 11.0); // a cube: every grid corner is its own voxel
+    newSurface("Ball", 0);
+    VolumeData& v = view->volumeData;
+    const std::vector<unsigned char> before(v.voxels, v.voxels + std::size_t(v.width) * v.height * v.depth * 3);
+    for (int flags = 1; flags < 8; ++flags) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        std::copy(before.begin(), before.end(), v.voxels);
+        view->renderer.clipRed = flags & 1;
+        view->renderer.clipGreen = (flags >> 1) & 1;
+        view->renderer.clipBlue = (flags >> 2) & 1;
+        printedBy([&] { view->isosurface_crop_slot(0); });
+        long long outside = 0;
+        for (std::size_t i = 0; i < before.size(); i += 3) {
+            const bool inside = before[i] > 129;
+            outside += !inside;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(v.voxels[i + std::size_t(c)], !inside && ((flags >> c) & 1) ? 0 : before[i + std::size_t(c)])
+                    << "voxel " << i / 3 << " channel " << c;
+        }
+        EXPECT_GT(outside, 30000);
+    }
 }
 
 TEST_F(IsoSlots, CancelledCropKeepsTheSlicesAlreadyDone)

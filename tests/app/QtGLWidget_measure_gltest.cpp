@@ -7,6 +7,7 @@
 #include "QtGLWidget.h"
 
 #include "MeasureDrawMode.h"
+#include "ShownView.h"
 #include "ViewTestUtil.h"
 
 #include <QSignalSpy>
@@ -26,10 +27,7 @@ protected:
     void SetUp() override
     {
         registerVectorMetaTypes();
-        view = std::make_unique<QtGLWidget>();
-        view->resize(200, 160);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 200, 160));
         waitFor([] { return false; }, 100);
         ASSERT_EQ(r().viewportWidth, 200);
         ASSERT_EQ(r().viewportHeight, 160);

@@ -9,6 +9,8 @@
 #include "QtGLObjectWindow.h"
 #include "QtMainWindow.h"
 #include "RecordingFeedback.h"
+#include "ShownView.h"
+#include "Vector.h"
 #include "ViewTestUtil.h"
 #include "WidgetTestUtil.h"
 
@@ -17,6 +19,7 @@
 #include <QImage>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -51,10 +54,7 @@ class Movie : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = std::make_unique<QtGLWidget>();
-        view->resize(160, 160);
-        view->show();
-        ASSERT_TRUE(waitFor([&] { return view->glReady(); })) << "no OpenGL in the view";
+        ASSERT_TRUE(showView(view, 160, 160));
         fillCorner(view->volumeData);
         // What the settings give the viewer: 3D textures, the volume shown.
         view->renderer.renderMode = RENDER_3D;
@@ -93,6 +93,26 @@ TEST_F(Movie, RotationWritesItsFramesTurnedAboutY)
     EXPECT_GT(imageDifference(at0, at88), 0.05) << "a quarter turn changes the frame";
     EXPECT_LT(imageDifference(at0, at360), 0.01) << "a whole turn comes back";
     EXPECT_TRUE(feedback.messages.empty());
+}
+
+TEST_F(Movie, ADragAfterAMovieTurnsOnFromItsLastFrame)
+{
+    RecordingFeedback feedback;
+    view->movie_rotmovie_slot(nullptr, 90, 1, dir.path(), 0, 1, 0, 90.0f);
+    float last[16];
+    std::copy(view->renderer.trackball.transform, view->renderer.trackball.transform + 16, last);
+    float turned[16];
+    matrix4_from_euler_degrees(turned, 0, 90, 0);
+    const float scale = std::sqrt(last[0] * last[0] + last[1] * last[1] + last[2] * last[2]);
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        ASSERT_NEAR(last[i] / scale, turned[i], 1e-4f) << "the last frame is turned 90 degrees about y: " << i;
+    // A one-pixel drag in the view.
+    const QPoint at(80, 80);
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(view.get(), at + QPoint(1, 0));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 0));
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        EXPECT_NEAR(view->renderer.trackball.transform[i], last[i], 0.05f) << i;
 }
 
 TEST_F(Movie, PreviewWritesNothing)

@@ -214,10 +214,17 @@ TEST_F(MainWindowControls, EveryToolButtonReachesItsSlot)
         QDialog* editor = w.findChild<QDialog*>(QString::fromLatin1(name));
         return Check([editor] { return !editor || editor->isVisible(); });
     };
+    // The analysis buttons bring back a colour volume, with or without one loaded.
+    auto colourAgain = [this] {
+        w.view()->volumeData.greyscale = 1;
+        w.intensityButton->setChecked(false);
+        return Check([this] { return w.view()->volumeData.greyscale == 0 && w.intensityButton->isChecked(); });
+    };
     struct Row
     {
         const char* text;
         std::function<Check()> arrange;
+        const char* icon = nullptr; // where the text is not enough
     };
     const Row rows[] = {
         {"Intensity/RGB Channel Toggle", [&] { return flips(r.volumeVisible); }},
@@ -225,6 +232,11 @@ TEST_F(MainWindowControls, EveryToolButtonReachesItsSlot)
         {"Green Channel Toggle", [&] { return flips(r.channelG); }},
         {"Blue Channel Toggle", [&] { return flips(r.channelB); }},
         {"Surfaces Display Toggle", [&] { return flips(r.surfacesVisible); }},
+        {"Info Display Toggle",
+         [&] {
+             const bool before = w.infoDialog->isVisible();
+             return Check([&, before] { return w.infoDialog->isVisible() != before; });
+         }},
         {"Maximum Intensity Projection Toggle",
          [&] {
              const int before = r.blendMode;
@@ -245,7 +257,10 @@ TEST_F(MainWindowControls, EveryToolButtonReachesItsSlot)
         {"Light & Shading", [&] { return shows("QtLightEditor"); }},
         {"Movie Output", [&] { return shows("QtMovieEditor"); }},
         {"Measure", [&] { return shows("QtMeasureEditor"); }},
-        {"Filter", [&] { return shows("QtFilterEditor"); }},
+        {"Filter", [&] { return shows("QtFilterEditor"); }, "icons/simple/filter.png"},
+        {"Filter", colourAgain, "icons/quality.png"},
+        {"Label", colourAgain},
+        {"VertFinder", colourAgain},
     };
     QList<QToolButton*> clickable;
     for (QToolBar* bar : w.findChildren<QToolBar*>())
@@ -256,7 +271,8 @@ TEST_F(MainWindowControls, EveryToolButtonReachesItsSlot)
     for (const Row& row : rows) {
         QToolButton* button = nullptr;
         for (QToolButton* b : clickable)
-            if (b->text() == QLatin1String(row.text))
+            if (b->text() == QLatin1String(row.text) &&
+                (!row.icon || b->property("iconFile").toString() == QLatin1String(row.icon)))
                 button = b;
         ASSERT_TRUE(button) << row.text;
         const Check reached = row.arrange();

@@ -16,28 +16,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace M = ImageServerMessages;
 
 namespace {
 
-// The client is a window: a QApplication for the whole program.
-class AppEnvironment : public ::testing::Environment
+// The client is a window: a QApplication while its tests run. The other
+// tests of the folder share this program and run without one.
+class AppForTheClient : public ::testing::EmptyTestEventListener
 {
 public:
-    void SetUp() override
+    void OnTestSuiteStart(const ::testing::TestSuite& suite) override
     {
         static int argc = 1;
         static char name[] = "QtNetworkClient_test";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
+        if (std::strcmp(suite.name(), "QtNetworkClient") == 0 && !QApplication::instance())
             app = new QApplication(argc, argv);
     }
-    void TearDown() override { delete app; }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override
+    {
+        delete app;
+        app = nullptr;
+    }
     QApplication* app = nullptr;
 };
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+const bool appListened = (::testing::UnitTest::GetInstance()->listeners().Append(new AppForTheClient), true);
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
 {

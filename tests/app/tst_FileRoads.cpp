@@ -14,6 +14,8 @@
 #include "QtTransferFunctionEditorDialogue.h"
 #include "QtTransferFunctionWidget.h"
 #include "QtIsoSurfaceWidget.h"
+#include "QtMeasuringEditorDialogue.h"
+#include "QtMeasuringWidget.h"
 #include "QtVolumeEditorDialogue.h"
 #include "RecordingFeedback.h"
 #include "TransferFunction16File.h"
@@ -91,6 +93,8 @@ private slots:
     void cancelledDialogues();
     void savesReadBack();
     void sliceDialogueKeepsLastChoice();
+    void channelFlagsFollowTheChannelsInTheFile();
+    void spacingAndScaleReachTheMeasuringEditorAxisByAxis();
 
 private:
     QTemporaryDir dir;
@@ -463,7 +467,7 @@ void TestFileRoads::sliceDialogueKeepsLastChoice()
         name = d->objectName();
         layoutName = d->layout()->objectName();
         QVERIFY(d->isModal());
-        QVERIFY(d->windowTitle().isEmpty());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Choose Slice"));
         for (QPushButton* b : d->findChildren<QPushButton*>())
             texts << b->text();
         d->findChildren<QPushButton*>().at(3)->click();
@@ -485,6 +489,71 @@ void TestFileRoads::sliceDialogueKeepsLastChoice()
         w.saveImagemsgbox_event();
         QCOMPARE(w.sliceSaveMode, r.mode);
     }
+}
+
+// The block volume with only the channels of mask (bit 0 red, 1 green, 2 blue).
+static void fillBlockChannels(VolumeData& v, int mask)
+{
+    fillBlockVolume(v);
+    for (std::size_t i = 0; i < VolumeData::voxelBytes(v.width, v.height, v.depth); ++i)
+        if (!((mask >> (i % 3)) & 1))
+            v.voxels[i] = 0;
+}
+
+void TestFileRoads::channelFlagsFollowTheChannelsInTheFile()
+{
+    QtMainWindow w;
+    Answers answers(QStringLiteral("RGBA"));
+    const VolumeRenderer& r = w.view()->renderer;
+    QtTransferFunctionWidget* page = w.transferEditor->page;
+    for (int mask : {1, 2, 4, 3, 6, 5}) {
+        for (bool raw : {true, false}) {
+            const QString name = QStringLiteral("ch%1%2").arg(mask).arg(raw ? "raw" : "stack");
+            VolumeData v;
+            fillBlockChannels(v, mask);
+            VOLIO io;
+            io.volume = &v;
+            if (!raw)
+                QDir().mkpath(path(name));
+            QVERIFY(raw ? io.save_RAW(path(name + ".dat")) : io.save_PNG(path(name)));
+            w.dragndrop_slot(raw ? path(name + ".dat") : path(name + "/Slice000.png"));
+            const QByteArray what = name.toLatin1();
+            QVERIFY2(w.view()->volumeData.greyscale == 0, what.constData());
+            const int flags[3] = {r.channelR, r.channelG, r.channelB};
+            const QPushButton* pageButtons[3] = {page->redButton, page->greenButton, page->blueButton};
+            const QToolButton* ours[3] = {w.redButton, w.greenButton, w.blueButton};
+            for (int c = 0; c < 3; ++c) {
+                const bool in = (mask >> c) & 1;
+                QVERIFY2(flags[c] == (in ? 1 : 0), qPrintable(name + QStringLiteral(" channel %1").arg(c)));
+                QVERIFY2(pageButtons[c]->isEnabled() == in, qPrintable(name + QStringLiteral(" page %1").arg(c)));
+                QVERIFY2(ours[c]->isChecked() == in, qPrintable(name + QStringLiteral(" tool %1").arg(c)));
+            }
+        }
+    }
+}
+
+void TestFileRoads::spacingAndScaleReachTheMeasuringEditorAxisByAxis()
+{
+    QtMainWindow w;
+    Answers answers(QStringLiteral("RGBA"));
+    VolumeData v;
+    fillBlockVolume(v);
+    v.spacing = Float3{1.0f, 2.0f, 4.0f};
+    v.voxelScale = Float3{0.5f, 3.0f, 7.0f};
+    v.resizeFactor = Float3{1.0f, 1.0f, 1.0f};
+    VOLIO io;
+    io.volume = &v;
+    QDir().mkpath(path("spaced"));
+    QVERIFY(io.save_PNG(path("spaced")));
+    w.dragndrop_slot(path("spaced/Slice000.png"));
+    const QtMeasuringWidget* m = w.measuringEditor->page;
+    // Spacing over its largest component, scale as written.
+    QCOMPARE(m->spacing[0], 0.25f);
+    QCOMPARE(m->spacing[1], 0.5f);
+    QCOMPARE(m->spacing[2], 1.0f);
+    QCOMPARE(m->unitSize[0], 0.5f);
+    QCOMPARE(m->unitSize[1], 3.0f);
+    QCOMPARE(m->unitSize[2], 7.0f);
 }
 
 QTEST_MAIN(TestFileRoads)

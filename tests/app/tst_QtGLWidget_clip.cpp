@@ -189,14 +189,19 @@ private slots:
         view->cutplane_showall_slot(0);
         QCOMPARE(planes().showAll, 0);
 
-        view->cutplane_redclip_slot();
-        view->cutplane_blueclip_slot();
-        view->cutplane_blueclip_slot();
-        view->cutplane_isoclip_slot();
-        QCOMPARE(view->renderer.clipRed, 0);
-        QCOMPARE(view->renderer.clipGreen, 1);
-        QCOMPARE(view->renderer.clipBlue, 1);
-        QCOMPARE(view->renderer.clipIso, 0);
+        // Each clip toggle alone flips its own flag and no other.
+        VolumeRenderer& r = view->renderer;
+        void (QtGLWidget::*toggles[4])() = {&QtGLWidget::cutplane_redclip_slot, &QtGLWidget::cutplane_greenclip_slot,
+                                            &QtGLWidget::cutplane_blueclip_slot, &QtGLWidget::cutplane_isoclip_slot};
+        for (int t = 0; t < 4; ++t) {
+            r.clipRed = r.clipGreen = r.clipBlue = r.clipIso = 1;
+            (view.get()->*toggles[t])();
+            const int flags[4] = {r.clipRed, r.clipGreen, r.clipBlue, r.clipIso};
+            for (int f = 0; f < 4; ++f)
+                QVERIFY2(flags[f] == (f == t ? 0 : 1), qPrintable(QStringLiteral("toggle %1 flag %2").arg(t).arg(f)));
+            (view.get()->*toggles[t])();
+            QCOMPARE(r.clipRed + r.clipGreen + r.clipBlue + r.clipIso, 4);
+        }
 
         view->cutplane_interact_clicked_slot(2);
         QCOMPARE(planes().interactionMode, 2);
@@ -358,23 +363,58 @@ private slots:
         QCOMPARE(frames.count(), 4);
     }
 
+    void cropSlotsClearOnlyTheChannelsWhoseClipFlagIsOn()
+    {
+        RecordingFeedback feedback;
+        VolumeData& v = view->volumeData;
+        view->renderer.renderMode = RENDER_3D;
+        for (int flags = 0; flags < 8; ++flags)
+            for (bool inverse : {false, true}) {
+                const QByteArray what = QByteArray::number(flags) + (inverse ? " inverse" : "");
+                ViewTest::fillTestVolume(v, 8, 6, 5); // voxel (x, y, z) holds (4x, 8y, 16z)
+                planes().init_box(8, 6, 5);
+                PlaneMotion::slideCorners(plane(3), 4.0f); // keeps x >= 4
+                view->renderer.clipRed = flags & 1;
+                view->renderer.clipGreen = (flags >> 1) & 1;
+                view->renderer.clipBlue = (flags >> 2) & 1;
+                if (inverse)
+                    view->cutplane_invcrop_slot();
+                else
+                    view->cutplane_crop_slot();
+                // (3, 2, 2) lies outside the slid plane, (5, 2, 2) strictly inside all six.
+                const int x = inverse ? 5 : 3;
+                const unsigned char* hit = v.voxels + std::size_t(v.index(x, 2, 2)) * 3;
+                QVERIFY2(hit[0] == (flags & 1 ? 0 : 4 * x), what.constData());
+                QVERIFY2(hit[1] == (flags & 2 ? 0 : 16), what.constData());
+                QVERIFY2(hit[2] == (flags & 4 ? 0 : 32), what.constData());
+                const unsigned char* missed = v.voxels + std::size_t(v.index(8 - x, 2, 2)) * 3;
+                QVERIFY2(missed[0] == 4 * (8 - x) && missed[1] == 16 && missed[2] == 32, what.constData());
+            }
+    }
+
     void recentreFitsThePlanesAroundTheContentUnlessItHasNoExtent()
     {
         RecordingFeedback feedback;
         VolumeData& v = view->volumeData;
-        ViewTest::fillTestVolume(v, 16, 16, 16);
-        std::memset(v.voxels, 0, VolumeData::voxelBytes(16, 16, 16));
-        for (int z = 4; z <= 8; ++z)
-            for (int y = 2; y <= 10; ++y)
-                for (int x = 3; x <= 9; ++x)
-                    v.voxels[std::size_t(v.index(x, y, z)) * 3] = 200;
-        v.spacing = Float3{1.0f, 2.0f, 4.0f};
-        view->renderer.renderMode = RENDER_3D;
-        printedBy([&] { view->cutplane_recentre_slot(); });
-        // Extents 6, 8, 4 voxels, scaled by spacing / 4 and by 1.25.
-        QCOMPARE(planes().boxSize[0], 6.0f * 0.25f * 1.25f);
-        QCOMPARE(planes().boxSize[1], 8.0f * 0.5f * 1.25f);
-        QCOMPARE(planes().boxSize[2], 4.0f * 1.0f * 1.25f);
+        // Content in red, green or blue alone counts alike.
+        for (int c = 0; c < 3; ++c) {
+            ViewTest::fillTestVolume(v, 16, 16, 16);
+            std::memset(v.voxels, 0, VolumeData::voxelBytes(16, 16, 16));
+            for (int z = 4; z <= 8; ++z)
+                for (int y = 2; y <= 10; ++y)
+                    for (int x = 3; x <= 9; ++x)
+                        v.voxels[std::size_t(v.index(x, y, z)) * 3 + std::size_t(c)] = 200;
+            v.spacing = Float3{1.0f, 2.0f, 4.0f};
+            view->renderer.renderMode = RENDER_3D;
+            printedBy([&] { view->cutplane_recentre_slot(); });
+            // Extents 6, 8, 4 voxels, scaled by spacing / 4 and by 1.25.
+            QCOMPARE(planes().boxSize[0], 6.0f * 0.25f * 1.25f);
+            QCOMPARE(planes().boxSize[1], 8.0f * 0.5f * 1.25f);
+            QCOMPARE(planes().boxSize[2], 4.0f * 1.0f * 1.25f);
+            // Moved by (8 - 6, 8 - 6, 8 - 6): the corner voxel (3, 2, 4) now at (5, 4, 6).
+            QCOMPARE(int(v.voxels[std::size_t(v.index(5, 4, 6)) * 3 + std::size_t(c)]), 200);
+            QCOMPARE(int(v.voxels[std::size_t(v.index(3, 2, 4)) * 3 + std::size_t(c)]), 0);
+        }
 
         // One voxel: the box stays as it was.
         std::memset(v.voxels, 0, VolumeData::voxelBytes(16, 16, 16));

@@ -113,6 +113,8 @@ void TestQtMainWindow::actionsTable()
         {"Toggle Menu", "Cursor (ON/OFF)", "", "icons/c.png", true, "Enable or Disable the display of the Cursor.", &v->renderer.cursorVisible},
         {"Toggle Menu", "Scalebar (ON/OFF)", "", "icons/scalebar.png", true, "Enable or Disable the display of the Scalebar.", &v->renderer.scaleBarVisible},
         {"Toggle Menu", "FPS (ON/OFF)", "", "icons/fps.png", true, "Enable or Disable the display of the Frames per Second.", &v->renderer.fpsVisible},
+        {"Windows", "Channel Editor", "", "icons/Lights.png", false, "Show the channel editor.", nullptr},
+        {"Windows", "Image Server", "", "", false, "Show the image-server client.", nullptr},
     };
     const auto colours = ColourDialogue::install([](const QColor& c, QWidget*) { return c; });
     for (const Row& r : rows) {
@@ -144,7 +146,7 @@ void TestQtMainWindow::actionsTable()
 
     // Tear-off on the view, quality and toggle menus only.
     for (QMenu* m : w.findChildren<QMenu*>())
-        QCOMPARE(m->isTearOffEnabled(), m != w.openMenu && m != w.saveMenu);
+        QCOMPARE(m->isTearOffEnabled(), m != w.openMenu && m != w.saveMenu && m != w.windowsButton->menu());
 }
 
 void TestQtMainWindow::toolButtonsTable()
@@ -158,18 +160,24 @@ void TestQtMainWindow::toolButtonsTable()
         bool on;
         const char* menu;
         QToolButton::ToolButtonPopupMode popup;
+        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
     } rows[] = {
         {"icons/I.png", "Intensity/RGB Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/red.png", "Red Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/green.png", "Green Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/blue.png", "Blue Channel Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/s.png", "Surfaces Display Toggle", true, true, nullptr, QToolButton::DelayedPopup},
+        {"icons/info.png", "Info Display Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/mip.png", "Maximum Intensity Projection Toggle", true, false, nullptr, QToolButton::DelayedPopup},
         {"icons/bg.png", "Background Colour Options", false, false, nullptr, QToolButton::DelayedPopup},
         {"icons/3D.png", "Stereo Display Options", false, false, nullptr, QToolButton::DelayedPopup},
         {"icons/quality.png", "Render Quality Options", false, false, "Render Quality Menu", QToolButton::MenuButtonPopup},
         {"icons/view.png", "Viewing Direction Options", false, false, "View Menu", QToolButton::MenuButtonPopup},
         {"icons/onoff.png", "Viewing Direction Options", false, false, "Toggle Menu", QToolButton::MenuButtonPopup},
+        {"icons/quality.png", "Filter", false, false, nullptr, QToolButton::DelayedPopup, Qt::ToolButtonTextBesideIcon},
+        {"icons/onoff.png", "Label", false, false, nullptr, QToolButton::DelayedPopup, Qt::ToolButtonTextBesideIcon},
+        {"icons/quality.png", "VertFinder", false, false, nullptr, QToolButton::DelayedPopup, Qt::ToolButtonTextBesideIcon},
+        {"", "Windows", false, false, "Windows", QToolButton::InstantPopup, Qt::ToolButtonTextBesideIcon},
         {"icons/simple/load.png", "Load data...", false, false, "Open Menu", QToolButton::InstantPopup},
         {"icons/simple/save.png", "Save data...", false, false, "Save Menu", QToolButton::InstantPopup},
         {"icons/simple/spanner.png", "Render Settings", false, false, nullptr, QToolButton::DelayedPopup},
@@ -186,7 +194,7 @@ void TestQtMainWindow::toolButtonsTable()
         for (QAction* a : bar->actions())
             if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
                 onBars << b;
-    QCOMPARE(onBars.size(), 21);
+    QCOMPARE(onBars.size(), 26);
     for (const Row& r : rows) {
         QToolButton* found = nullptr;
         for (QToolButton* b : onBars)
@@ -194,19 +202,13 @@ void TestQtMainWindow::toolButtonsTable()
                 found = b;
         QVERIFY2(found, r.text);
         QCOMPARE(found->toolTip(), found->text());
-        QCOMPARE(found->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(found->toolButtonStyle(), r.style);
         QCOMPARE(found->isCheckable(), r.toggle);
         QCOMPARE(found->isChecked(), r.on);
         QCOMPARE(found->menu() ? found->menu()->title() : QString(), QString::fromLatin1(r.menu ? r.menu : ""));
         if (r.menu)
             QCOMPARE(found->popupMode(), r.popup);
     }
-    // The four buttons on no tool bar have no parent.
-    for (QToolButton* b : {w.infoButton, w.filterButton, w.labelButton, w.vertFinderButton}) {
-        QVERIFY(!b->parent());
-        QVERIFY(!onBars.contains(b));
-    }
-    QCOMPARE(w.infoButton->text(), QStringLiteral("Info Display Toggle"));
     QCOMPARE(w.filterEditorButton->property("iconFile").toString(), QStringLiteral("icons/simple/filter.png"));
 
     // Clicks reach their slots: channel toggles flip the renderer's channels,
@@ -242,19 +244,19 @@ void TestQtMainWindow::toolBarsInOrder()
     QStringList titles;
     for (QToolBar* bar : w.findChildren<QToolBar*>())
         titles << bar->windowTitle();
-    QCOMPARE(titles, QStringList({"Buttons Menu", "File Menu", "Tools Menu", "Settings Menu"}));
+    QCOMPARE(titles, QStringList({"Buttons Menu", "File Menu", "Tools Menu", "Settings Menu", "Analysis"}));
     const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
     QCOMPARE(w.toolBarArea(bars[0]), Qt::LeftToolBarArea);
     QCOMPARE(bars[0]->orientation(), Qt::Vertical);
     QCOMPARE(bars[0]->iconSize(), QSize(24, 24));
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < 5; ++i) {
         QCOMPARE(w.toolBarArea(bars[i]), Qt::TopToolBarArea);
         QCOMPARE(bars[i]->iconSize(), QSize(48, 48));
         QVERIFY(bars[i]->isMovable());
     }
     QCOMPARE(toolBarContents(bars[0]),
              QStringList({"sep", "Intensity/RGB Channel Toggle", "Red Channel Toggle", "Green Channel Toggle",
-                          "Blue Channel Toggle", "Surfaces Display Toggle", "sep",
+                          "Blue Channel Toggle", "Surfaces Display Toggle", "Info Display Toggle", "sep",
                           "Maximum Intensity Projection Toggle", "Background Colour Options",
                           "Stereo Display Options", "sep", "Render Quality Options", "Viewing Direction Options",
                           "Viewing Direction Options", "sep"}));
@@ -263,6 +265,8 @@ void TestQtMainWindow::toolBarsInOrder()
                                                     "Measure", "sep", "Surfaces", "sep", "Filter", "sep"}));
     QCOMPARE(toolBarContents(bars[3]),
              QStringList({"sep", "Movie Output", "sep", "Light & Shading", "sep", "Render Settings", "sep"}));
+    QCOMPARE(toolBarContents(bars[4]),
+             QStringList({"sep", "Filter", "Label", "VertFinder", "sep", "Windows", "sep"}));
     QVERIFY(!w.menuWidget() || !w.menuWidget()->isVisible());
 }
 
@@ -298,47 +302,66 @@ void TestQtMainWindow::connectionsAndTheirOrder()
     QtMainWindow w;
     QCOMPARE(w.invalidConnections, 0);
     QCOMPARE(w.connectionLog.size(), 125);
-    QCOMPARE(w.connectionLog.last(), QStringLiteral("watcher fileChanged -> main fileChanged"));
-    const auto at = [&w](const char* text) { return w.connectionLog.indexOf(QString::fromLatin1(text)); };
-    // The working directory: measuring page, iso-surface page, histogram, clipping page, view.
-    QVERIFY(at("main currentworkingdir -> measuring measure_setcurrentworkingdir") <
-            at("main currentworkingdir -> iso isosurface_setcurrentworkingdir"));
-    QVERIFY(at("main currentworkingdir -> iso isosurface_setcurrentworkingdir") <
-            at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
-    QVERIFY(at("main currentworkingdir -> histogram hist_setcurrentworkingdir") <
-            at("main currentworkingdir -> clip cutplane_setcurrentworkingdir"));
-    QVERIFY(at("main currentworkingdir -> clip cutplane_setcurrentworkingdir") <
-            at("main currentworkingdir -> view setcurrentworkingdir"));
-    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") < at("clip cutplane_redclip -> view"));
-    QVERIFY(at("clip cutplane_applyall_drawmode -> view") < at("iso isosurface_new -> view"));
-    QVERIFY(at("iso isosurface_crop -> view") < at("render rendersettings_framebuffer_lod -> view"));
-    QVERIFY(at("xy sliceframe_pixel -> view sliceframe_pixelXY") < at("xy sliceframe_pixel -> main sliceframe_pixelXY"));
-    QVERIFY(at("measuring measure_setcutplane -> view") < at("measuring measure_setcutplane -> clip"));
-    QVERIFY(at("stereo stereo_seperation -> view") < at("measuring measure_start -> view"));
-    // The movie page after the measuring page, its five signals in their order.
-    QVERIFY(at("measuring measure_clearall -> view") < at("movie movie_orthosectmovie -> view"));
-    QCOMPARE(w.connectionLog.mid(at("movie movie_orthosectmovie -> view"), 5),
-             QStringList({"movie movie_orthosectmovie -> view", "movie movie_rotmovie -> view",
-                          "movie movie_fademovie -> view", "movie movie_clipmovie -> view",
-                          "movie movie_crossfademovie -> view"}));
-    QVERIFY(at("movie movie_crossfademovie -> view") < at("xy sliceframe_pixel -> view sliceframe_pixelXY"));
-    QVERIFY(at("movie movie_crossfademovie -> view") < at("filter filter -> view"));
-    QVERIFY(at("filter filter -> view") < at("xy sliceframe_pixel -> view sliceframe_pixelXY"));
-    QVERIFY(at("tf8 tfunc_rebuild_histogram -> view") < at("tf8 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
-    QVERIFY(at("tf8 tfunc_threshold -> view tfunc_threshold_shader") < at("tf8 tfunc_invert -> view"));
-    QVERIFY(at("view dragndrop -> main") < at("view isosurface_addnew -> iso addnew_event"));
-    QVERIFY(at("view isosurface_addnew -> iso addnew_event") < at("view single_channel -> main"));
-    QVERIFY(at("view cutplane_enableplanepanel -> clip") < at("view save_sectionimage -> central"));
-    QVERIFY(at("main tfunc_16bit_histogram -> tf16") < at("main currentworkingdir -> histogram hist_setcurrentworkingdir"));
-    QVERIFY(at("main currentworkingdir -> view setcurrentworkingdir") <
-            at("main currentworkingdir -> tf16 tfunc16_setcurrentworkingdir"));
-    QVERIFY(at("tf8 tfunc_collapse -> view") < at("tf16 tfunc_brightcontrast -> view tfunc_brightcontrast_shader"));
-    QVERIFY(at("tf16 tfunc_remap16bit -> view") < at("tf16 tfunc_invert -> view"));
-    QVERIFY(at("view tfunc_16bit_histogram -> tf16") < at("view tfunc_histogram -> tf8"));
-    QVERIFY(at("histogram hist_redraw -> view redraw_event") < at("client ome_allocate_memory -> main"));
-    QVERIFY(at("client ome_allocate_memory -> main") < at("client ome_finished -> main"));
-    QVERIFY(at("client ome_finished -> main") < at("client ome_load -> main ome_loadPixmap"));
-    QVERIFY(at("client ome_load -> main ome_loadPixmap") < at("view frames_redraw -> central"));
+    QCOMPARE(w.connectionLog.last(), QStringLiteral("QFileSystemWatcher.fileChanged -> QtMainWindow.fileChanged"));
+    // The log names each connection by the signal Qt resolved and the slot
+    // the call passed. These must appear in it in this order: the receivers
+    // of one signal in the order they run, and the groups in theirs.
+    const QStringList movies = {
+         "QtMovieSettingsWidget(Movieettings_tab).movie_orthosectmovie_signal -> QtGLWidget(glvoxel).movie_orthosectmovie_slot",
+         "QtMovieSettingsWidget(Movieettings_tab).movie_rotmovie_signal -> QtGLWidget(glvoxel).movie_rotmovie_slot",
+         "QtMovieSettingsWidget(Movieettings_tab).movie_fademovie_signal -> QtGLWidget(glvoxel).movie_fademovie_slot",
+         "QtMovieSettingsWidget(Movieettings_tab).movie_clipmovie_signal -> QtGLWidget(glvoxel).movie_clipmovie_slot",
+         "QtMovieSettingsWidget(Movieettings_tab).movie_crossfademovie_signal -> QtGLWidget(glvoxel).movie_crossfademovie_slot"};
+    const QStringList order =
+        QStringList{"QtMainWindow.tfunc_16bit_histogram_signal -> QtTransferFuncWidget(transfertab).tfunc_16bit_histogram_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtMeasuringWidget(measuretab).measure_setcurrentworkingdir_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtIsoSurfaceWidget(isovaluetab).isosurface_setcurrentworkingdir_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtHistogram(histogram).hist_setcurrentworkingdir_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtCLippingWidget(cliptab).cutplane_setcurrentworkingdir_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtGLWidget(glvoxel).setcurrentworkingdir_slot",
+         "QtMainWindow.currentworkingdir_signal -> QtTransferFuncWidget(transfertab).tfunc16_setcurrentworkingdir_slot",
+         "QtCLippingWidget(cliptab).cutplane_redclip_signal -> QtGLWidget(glvoxel).cutplane_redclip_slot",
+         "QtCLippingWidget(cliptab).cutplane_applyall_drawmode_signal -> QtGLWidget(glvoxel).cutplane_applyall_drawmode_slot",
+         "QtIsoSurfaceWidget(isovaluetab).isosurface_new_signal -> QtGLWidget(glvoxel).isosurface_new_slot",
+         "QtIsoSurfaceWidget(isovaluetab).isosurface_crop_signal -> QtGLWidget(glvoxel).isosurface_crop_slot",
+         "QtRenderSettingsWidget(rendersettings_tab).rendersettings_framebuffer_lod_signal -> QtGLWidget(glvoxel).rendersettings_framebuffer_lod_slot",
+         "QtStereoSettingsWidget(stereosettings_tab).stereo_seperation_signal -> QtGLWidget(glvoxel).stereo_seperation_slot",
+         "QtMeasuringWidget(measuretab).measure_start_signal -> QtGLWidget(glvoxel).measure_start_slot",
+         "QtMeasuringWidget(measuretab).measure_setcutplane_signal -> QtGLWidget(glvoxel).measure_setcutplane_slot",
+         "QtMeasuringWidget(measuretab).measure_setcutplane_signal -> QtCLippingWidget(cliptab).measure_setcutplane_slot",
+         "QtMeasuringWidget(measuretab).measure_clearall_signal -> QtGLWidget(glvoxel).measure_clearall_slot"}
+        // The movie page's five signals next to each other.
+        + movies + QStringList{
+         "QtFilterWidget(filttab).filter_signal -> QtGLWidget(glvoxel).filter_slot",
+         "QtSliceFrame(xylb).sliceframe_pixel_signal -> QtGLWidget(glvoxel).sliceframe_pixelXY_slot",
+         "QtSliceFrame(xylb).sliceframe_pixel_signal -> QtMainWindow.sliceframe_pixelXY_slot",
+         "QtTransferFunctionWidget(transfertab).tfunc_rebuild_histogram_signal -> QtGLWidget(glvoxel).tfunc_rebuild_histogram_slot",
+         "QtTransferFunctionWidget(transfertab).tfunc_brightcontrast_signal -> QtGLWidget(glvoxel).tfunc_brightcontrast_shader_slot",
+         "QtTransferFunctionWidget(transfertab).tfunc_threshold_signal -> QtGLWidget(glvoxel).tfunc_threshold_shader_slot",
+         "QtTransferFunctionWidget(transfertab).tfunc_invert_signal -> QtGLWidget(glvoxel).tfunc_invert_slot",
+         "QtTransferFunctionWidget(transfertab).tfunc_collapse_signal -> QtGLWidget(glvoxel).tfunc_collapse_slot",
+         "QtTransferFuncWidget(transfertab).tfunc_brightcontrast_signal -> QtGLWidget(glvoxel).tfunc_brightcontrast_shader_slot",
+         "QtTransferFuncWidget(transfertab).tfunc_remap16bit_signal -> QtGLWidget(glvoxel).tfunc_remap16bit_slot",
+         "QtTransferFuncWidget(transfertab).tfunc_invert_signal -> QtGLWidget(glvoxel).tfunc_invert_slot",
+         "QtHistogram(histogram).hist_redraw_signal -> QtGLWidget(glvoxel).redraw_event",
+         "QtNetworkClient.ome_allocate_memory_signal -> QtMainWindow.ome_allocate_memory_slot",
+         "QtNetworkClient.ome_finished_signal -> QtMainWindow.ome_finished_slot",
+         "QtNetworkClient.ome_load_signal -> QtMainWindow.ome_loadPixmap_slot",
+         "QtGLWidget(glvoxel).frames_redraw_signal -> QtGLObjectWindow(editor).frames_redraw_slot",
+         "QtGLWidget(glvoxel).dragndrop_signal -> QtMainWindow.dragndrop_slot",
+         "QtGLWidget(glvoxel).isosurface_addnew_signal -> QtIsoSurfaceWidget(isovaluetab).addnew_event",
+         "QtGLWidget(glvoxel).single_channel_signal -> QtMainWindow.single_channel_slot",
+         "QtGLWidget(glvoxel).cutplane_enableplanepanel_signal -> QtCLippingWidget(cliptab).cutplane_enableplanepanel_slot",
+         "QtGLWidget(glvoxel).save_sectionimage_signal -> QtGLObjectWindow(editor).save_sectionimage_slot",
+         "QtGLWidget(glvoxel).tfunc_16bit_histogram_signal -> QtTransferFuncWidget(transfertab).tfunc_16bit_histogram_slot",
+         "QtGLWidget(glvoxel).tfunc_histogram_signal -> QtTransferFunctionWidget(transfertab).tfunc_histogram_slot"};
+    int last = -1;
+    for (const QString& link : order) {
+        const int at = w.connectionLog.indexOf(link);
+        QVERIFY2(at > last, qPrintable(link));
+        last = at;
+    }
+    QCOMPARE(w.connectionLog.mid(w.connectionLog.indexOf(movies.first()), 5), movies);
 
     // The working directory reaches the editors and the view.
     emit w.currentworkingdir_signal(QStringLiteral("/data/run/"));

@@ -5,12 +5,16 @@
 #include "Feedback.h"
 #include "ImageServerMessages.h"
 #include "LoopbackServer.h"
+#include "MeshListObject.h"
 #include "QtGLWidget.h"
+#include "QtIsoSurfaceWidget.h"
 #include "QtMainWindow.h"
 #include "QtNetworkClient.h"
+#include "QtVolumeEditorDialogue.h"
 #include "ReceivedVolume.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTcpSocket>
 #include <QTest>
 #include <cstring>
@@ -85,6 +89,13 @@ void TestQtMainWindowNetwork::transferReplacesTheLoadedVolume()
     w.loadTrace = &trace;
     VolumeData& v = w.view()->volumeData;
     loadOld(v);
+    // A surface of the old volume, listed in the editor as an extraction leaves it.
+    MeshListObject& surfaces = w.view()->renderer.meshList;
+    surfaces.new_mesh();
+    surfaces.add(QStringLiteral("old surface"), Vector(1, 1, 1), 100, 50, 1.0f, 1.0f, 1);
+    QtIsoSurfaceWidget* isoEditor = w.volumeEditor->page;
+    isoEditor->listBox->addItem(QStringLiteral("old surface"));
+    isoEditor->itemCount = 1;
     LoopbackServer server;
     QByteArray bytes = M::meta(4, 3, 3);
     // The fourth image stores nothing and renews the views once more.
@@ -92,9 +103,11 @@ void TestQtMainWindowNetwork::transferReplacesTheLoadedVolume()
         bytes += M::data(M::slice(4, 3, k));
     server.serve({{bytes, 0}});
     connectTo(w, server);
-    QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 9, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 10, 5000);
     const QStringList finish = {"loadTextures", "view_editor_refresh", "createSliceFrames", "redraw"};
-    QCOMPARE(trace, QStringList({"alloc"}) + finish + finish);
+    QCOMPARE(trace, QStringList({"alloc", "clear_surfaces"}) + finish + finish);
+    QVERIFY(surfaces.names.empty());
+    QCOMPARE(isoEditor->listBox->count(), 0);
     QCOMPARE(v.width, 4);
     QCOMPARE(v.sourceHeight, 3);
     QCOMPARE(v.depth, 3);

@@ -1,9 +1,11 @@
 // The settings file applied to the renderer, the volume's texture limit, the
 // main window's members and the two editors it writes, with the order
 // effects and the closing steps.
+#include "QtMainWindow.h"
 #include "QtRenderSettingsWidget.h"
 #include "QtStereoSettingsWidget.h"
 #include "SettingsLoader.h"
+#include "ViewLogic.h"
 #include "VolumeData.h"
 #include "VolumeRenderer.h"
 
@@ -16,7 +18,6 @@
 #include "QtButtonGroupBox.h"
 
 #include <climits>
-#include <memory>
 #include <sstream>
 
 namespace {
@@ -32,47 +33,37 @@ struct RecordingActions : SettingsActions
     void openFile(const QString& name) override { calls << "open " + name; }
 };
 
-// The targets of one main window, with the editors built as the main window
-// builds them and the texture-limit signal doing what the view's slot does.
+// The targets of a real main window, bound as loadSettings binds them; the
+// texture-limit signal reaches the view through the window's own wiring.
 struct Fixture
 {
-    int windowWidth = 988, windowHeight = 766, windowMaximised = 0, mainScreen = 0, viewPreset = -1;
-    QString defaultFileName, currentWorkingDir;
-    float wheel = 1.0f;
-    std::unique_ptr<VolumeRenderer> renderer = std::make_unique<VolumeRenderer>();
-    std::unique_ptr<VolumeData> volume = std::make_unique<VolumeData>();
-    QtRenderSettingsWidget editor{nullptr, "rendersettings_tab"};
-    QtStereoSettingsWidget stereo{nullptr, "stereosettings_tab"};
+    QtMainWindow window;
+    const SettingsTargets targets = bindSettingsTargets(window);
+    int& windowWidth = *targets.windowWidth;
+    int& windowHeight = *targets.windowHeight;
+    int& windowMaximised = *targets.windowMaximised;
+    int& mainScreen = *targets.mainScreen;
+    int& viewPreset = *targets.viewPreset;
+    QString& defaultFileName = *targets.defaultFileName;
+    QString& currentWorkingDir = *targets.currentWorkingDir;
+    float& wheel = *targets.mouseWheelSensitivity;
+    VolumeRenderer* const renderer = targets.renderer;
+    VolumeData* const volume = targets.volume;
+    QtRenderSettingsWidget& editor = *targets.renderSettings;
+    QtStereoSettingsWidget& stereo = *targets.stereo;
     RecordingActions actions;
     QList<int> sizesSent;
 
     Fixture()
     {
-        editor.create();
-        stereo.create();
-        QObject::connect(&editor, &QtRenderSettingsWidget::rendersettings_maxtexturesize_signal, [this](int n) {
-            volume->maxDims = Int3{n, n, n};
-            sizesSent << n;
-        });
+        QObject::connect(&editor, &QtRenderSettingsWidget::rendersettings_maxtexturesize_signal,
+                         [this](int n) { sizesSent << n; });
     }
 
     void apply(const std::string& text)
     {
         std::istringstream in(text);
-        SettingsTargets t;
-        t.windowWidth = &windowWidth;
-        t.windowHeight = &windowHeight;
-        t.windowMaximised = &windowMaximised;
-        t.mainScreen = &mainScreen;
-        t.viewPreset = &viewPreset;
-        t.defaultFileName = &defaultFileName;
-        t.currentWorkingDir = &currentWorkingDir;
-        t.mouseWheelSensitivity = &wheel;
-        t.renderer = renderer.get();
-        t.volume = volume.get();
-        t.renderSettings = &editor;
-        t.stereo = &stereo;
-        applySettings(SettingsReader::read(in), t, actions);
+        applySettings(SettingsReader::read(in), targets, actions);
     }
 };
 
@@ -123,12 +114,19 @@ void TestSettingsLoader::keysReachTheirTargets()
     QCOMPARE(r.boxColour, QColor(1, 2, 3));
     QCOMPARE(f.viewPreset, 5);
     QCOMPARE(r.renderMode, 4);
-    QCOMPARE(r.framebufferSize, 300);
-    QCOMPARE(r.framebufferSizeLod, 100);
+    // The closing refresh sends both qualities (7 and 3) to the view, which
+    // sizes slices and off-screen targets from them and the volume: the
+    // explicit sizes of the file do not last.
+    const auto sizes = [&f](int quality) {
+        return ViewLogic::qualitySizes(f.volume->width, f.volume->height, f.volume->depth,
+                                       (float(quality) / 10.0f - 0.5f) * 2.0f + 1.0f);
+    };
+    QCOMPARE(r.framebufferSize, sizes(7).framebuffer);
+    QCOMPARE(r.framebufferSizeLod, sizes(3).framebuffer);
     QCOMPARE(r.framebufferLodOn, 1);
-    QCOMPARE(r.numSlices, 400);
-    QCOMPARE(r.numSlicesFull, 400);
-    QCOMPARE(r.numSlicesLod, 90);
+    QCOMPARE(r.numSlices, sizes(7).slices);
+    QCOMPARE(r.numSlicesFull, sizes(7).slices);
+    QCOMPARE(r.numSlicesLod, sizes(3).slices);
     QCOMPARE(r.sliceLodOn, 0);
     QCOMPARE(r.postprocessOn, 0);
     QCOMPARE(f.editor.renderQuality, 7);
@@ -243,12 +241,11 @@ void TestSettingsLoader::postprocessAmountIsAPercentage()
 void TestSettingsLoader::oversizedNumbersSaturate()
 {
     Fixture f;
-    f.apply("window_width = 99999999999999999999999\nwindow_height = -5\nvolume_slices = 0\n"
+    f.apply("window_width = 99999999999999999999999\nwindow_height = -5\n"
             "view_background_colour = 999 -3 128\nvolume_postprocess_amount = 9999999999999999999999\n"
             "view_stereo_seperation = 99999999999999999999999999999999999999999999\n");
     QCOMPARE(f.windowWidth, INT_MAX);
     QCOMPARE(f.windowHeight, 1);
-    QCOMPARE(f.renderer->numSlices, 1);
     QCOMPARE(f.renderer->background, QColor(255, 0, 128));
     QCOMPARE(f.editor.postProcess, INT_MAX - INT_MAX % 5);
     QCOMPARE(f.stereo.separationSlider->value(), 100);

@@ -23,8 +23,9 @@ namespace {
 using Fill = std::function<bool(int x, int y, int z)>;
 
 // A w x h x d volume whose voxels for which inside(x, y, z) holds are
-// (x + 1, y + 1, z + 1); the rest empty.
-void makeVolume(VolumeData& v, int w, int h, int d, const Fill& inside)
+// (x + 1, y + 1, z + 1) in the channels of the mask (bit 0 red, 1 green,
+// 2 blue); the rest empty.
+void makeVolume(VolumeData& v, int w, int h, int d, const Fill& inside, int channels = 7)
 {
     v.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(w, h, d)));
     v.width = v.sourceWidth = w;
@@ -36,9 +37,9 @@ void makeVolume(VolumeData& v, int w, int h, int d, const Fill& inside)
             for (int x = 0; x < w; ++x)
                 if (inside(x, y, z)) {
                     unsigned char* p = v.voxels + std::size_t(v.index(x, y, z)) * 3;
-                    p[0] = (unsigned char)(x + 1);
-                    p[1] = (unsigned char)(y + 1);
-                    p[2] = (unsigned char)(z + 1);
+                    p[0] = (unsigned char)(channels & 1 ? x + 1 : 0);
+                    p[1] = (unsigned char)(channels & 2 ? y + 1 : 0);
+                    p[2] = (unsigned char)(channels & 4 ? z + 1 : 0);
                 }
 }
 
@@ -67,6 +68,10 @@ std::vector<CutPlane> facePlanes(float sx, float sy, float sz)
 }
 
 const auto all = [](int, int, int) { return true; };
+
+// Content in one channel alone and in pairs and all three: red, green, blue,
+// red + green, green + blue, red + blue, all.
+const int channelMasks[] = {1, 2, 4, 3, 6, 5, 7};
 
 class ClipEditTest : public ::testing::Test
 {
@@ -100,15 +105,39 @@ TEST_F(ClipEditTest, PlanesOnTheTextureBoxFacesCropNothingAndInverseCropAllButTh
 
 TEST_F(ClipEditTest, OnlyFlaggedChannelsAreCleared)
 {
+    // Every combination of the three flags, for the crop and the inverse crop.
+    for (int flags = 0; flags < 8; ++flags)
+        for (bool inverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " inverse " << inverse);
+            makeVolume(v, 8, 8, 8, all);
+            auto planes = facePlanes(8, 8, 8);
+            PlaneMotion::slideCorners(planes[3], 4.0f); // x = -4 face moved to x = 0: keeps x >= 4
+            ClipEdit::Channels ch;
+            ch.r = flags & 1;
+            ch.g = (flags >> 1) & 1;
+            ch.b = (flags >> 2) & 1;
+            const auto f = ClipEdit::voxelFrame(v, ClipEdit::FRAME_TEXTURE_3D);
+            if (inverse)
+                ClipEdit::invcrop(v, planes, f, ch, *progress());
+            else
+                ClipEdit::crop(v, planes, f, ch, *progress());
+            // (3, 2, 2) is outside the moved plane, (5, 2, 2) strictly inside all six.
+            const unsigned char* hit = inverse ? at(v, 5, 2, 2) : at(v, 3, 2, 2);
+            const unsigned char* missed = inverse ? at(v, 3, 2, 2) : at(v, 5, 2, 2);
+            const int hx = inverse ? 6 : 4;
+            const int expected[3] = {flags & 1 ? 0 : hx, flags & 2 ? 0 : 3, flags & 4 ? 0 : 3};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(hit[c], expected[c]) << "channel " << c;
+            EXPECT_EQ(missed[0], inverse ? 4 : 6);
+            EXPECT_EQ(missed[1], 3);
+            EXPECT_EQ(missed[2], 3);
+        }
     makeVolume(v, 8, 8, 8, all);
     auto planes = facePlanes(8, 8, 8);
-    PlaneMotion::slideCorners(planes[3], 4.0f); // x = -4 face moved to x = 0: keeps x >= 4
+    PlaneMotion::slideCorners(planes[3], 4.0f);
     ClipEdit::Channels gb;
     gb.r = 0;
     ClipEdit::crop(v, planes, ClipEdit::voxelFrame(v, ClipEdit::FRAME_TEXTURE_3D), gb, *progress());
-    EXPECT_EQ(at(v, 3, 2, 2)[0], 4) << "red kept";
-    EXPECT_EQ(at(v, 3, 2, 2)[1], 0);
-    EXPECT_EQ(at(v, 3, 2, 2)[2], 0);
     EXPECT_TRUE(filled(v, 3, 2, 2)) << "a voxel left with its red byte stays non-empty";
     EXPECT_EQ(at(v, 4, 2, 2)[1], 3) << "on the plane: inside";
 }
@@ -221,22 +250,29 @@ TEST_F(ClipEditTest, CropCancelledAtSliceKKeepsTheSlicesAfterIt)
 
 TEST_F(ClipEditTest, RecentreMovesAnOffCentreBlockToTheMiddleAndClearsTheBorder)
 {
-    // A 7 x 9 x 9 block centred at (10, 32, 32) in 64^3.
-    makeVolume(v, 64, 64, 64, [](int x, int y, int z) {
-        return std::abs(x - 10) <= 3 && std::abs(y - 32) <= 4 && std::abs(z - 32) <= 4;
-    });
-    const auto r = ClipEdit::recentre(v, *progress(128));
-    EXPECT_EQ(r.count, 7 * 9 * 9);
-    EXPECT_EQ(r.shift[0], 22);
-    EXPECT_EQ(r.shift[1], 0);
-    EXPECT_EQ(r.shift[2], 0);
-    EXPECT_TRUE(filled(v, 32, 32, 32));
-    EXPECT_EQ(at(v, 32, 32, 32)[0], 11) << "the voxel from x = 10";
-    EXPECT_FALSE(filled(v, 10, 32, 32));
-    EXPECT_FALSE(filled(v, 28, 32, 32));
-    EXPECT_TRUE(filled(v, 29, 28, 36));
-    EXPECT_TRUE(filled(v, 35, 36, 28));
-    EXPECT_FALSE(filled(v, 36, 32, 32));
+    for (int mask : channelMasks) {
+        SCOPED_TRACE(testing::Message() << "channels " << mask);
+        // A 7 x 9 x 9 block centred at (10, 32, 32) in 64^3: content in any
+        // channel counts, and every byte moves with its voxel.
+        makeVolume(v, 64, 64, 64, [](int x, int y, int z) {
+            return std::abs(x - 10) <= 3 && std::abs(y - 32) <= 4 && std::abs(z - 32) <= 4;
+        }, mask);
+        const auto r = ClipEdit::recentre(v, *progress(128));
+        EXPECT_EQ(r.count, 7 * 9 * 9);
+        EXPECT_EQ(r.shift[0], 22);
+        EXPECT_EQ(r.shift[1], 0);
+        EXPECT_EQ(r.shift[2], 0);
+        EXPECT_TRUE(filled(v, 32, 32, 32));
+        const unsigned char* moved = at(v, 32, 32, 32);
+        EXPECT_EQ(moved[0], mask & 1 ? 11 : 0) << "the voxel from x = 10";
+        EXPECT_EQ(moved[1], mask & 2 ? 33 : 0);
+        EXPECT_EQ(moved[2], mask & 4 ? 33 : 0);
+        EXPECT_FALSE(filled(v, 10, 32, 32));
+        EXPECT_FALSE(filled(v, 28, 32, 32));
+        EXPECT_TRUE(filled(v, 29, 28, 36));
+        EXPECT_TRUE(filled(v, 35, 36, 28));
+        EXPECT_FALSE(filled(v, 36, 32, 32));
+    }
 }
 
 TEST_F(ClipEditTest, RecentreOfCentredContentDoesNotMove)
@@ -317,33 +353,36 @@ TEST_F(ClipEditTest, RecentreCancelledAtSliceKOfEitherPass)
 
 TEST_F(ClipEditTest, RealignLaysADiagonalRodAlongOneAxisThroughItsCentroid)
 {
-    makeVolume(v, 32, 32, 32, [](int x, int y, int z) { return x == y && y == z && x >= 6 && x <= 25; });
-    ASSERT_TRUE(ClipEdit::realign(v, *progress(64)));
-    int count = 0;
-    int spread[3] = {0, 0, 0};
-    int lo[3] = {99, 99, 99}, hi[3] = {-1, -1, -1};
-    for (int z = 0; z < 32; ++z)
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                if (filled(v, x, y, z)) {
-                    ++count;
-                    const int p[3] = {x, y, z};
-                    for (int a = 0; a < 3; ++a) {
-                        lo[a] = std::min(lo[a], p[a]);
-                        hi[a] = std::max(hi[a], p[a]);
+    for (int mask : channelMasks) {
+        SCOPED_TRACE(testing::Message() << "channels " << mask);
+        makeVolume(v, 32, 32, 32, [](int x, int y, int z) { return x == y && y == z && x >= 6 && x <= 25; }, mask);
+        ASSERT_TRUE(ClipEdit::realign(v, *progress(64)));
+        int count = 0;
+        int spread[3] = {0, 0, 0};
+        int lo[3] = {99, 99, 99}, hi[3] = {-1, -1, -1};
+        for (int z = 0; z < 32; ++z)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    if (filled(v, x, y, z)) {
+                        ++count;
+                        const int p[3] = {x, y, z};
+                        for (int a = 0; a < 3; ++a) {
+                            lo[a] = std::min(lo[a], p[a]);
+                            hi[a] = std::max(hi[a], p[a]);
+                        }
                     }
-                }
-    for (int a = 0; a < 3; ++a)
-        spread[a] = hi[a] - lo[a];
-    std::sort(spread, spread + 3);
-    EXPECT_LE(spread[1], 1) << "across the rod";
-    // 19 * sqrt(3) = 32.9 long: its ends reach the cleared border layers.
-    EXPECT_GE(spread[2], 27) << "along the rod";
-    EXPECT_GT(count, 10);
-    EXPECT_LE(count, 20) << "two voxels may land on one";
-    // Through the centroid (15.5, 15.5, 15.5).
-    for (int a = 0; a < 3; ++a)
-        EXPECT_NEAR((lo[a] + hi[a]) * 0.5, 15.5, 1.0) << a;
+        for (int a = 0; a < 3; ++a)
+            spread[a] = hi[a] - lo[a];
+        std::sort(spread, spread + 3);
+        EXPECT_LE(spread[1], 1) << "across the rod";
+        // 19 * sqrt(3) = 32.9 long: its ends reach the cleared border layers.
+        EXPECT_GE(spread[2], 27) << "along the rod";
+        EXPECT_GT(count, 10);
+        EXPECT_LE(count, 20) << "two voxels may land on one";
+        // Through the centroid (15.5, 15.5, 15.5).
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR((lo[a] + hi[a]) * 0.5, 15.5, 1.0) << a;
+    }
 }
 
 TEST_F(ClipEditTest, RealignKeepsAnAxisAlignedBlockInPlace)

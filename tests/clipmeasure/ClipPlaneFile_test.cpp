@@ -303,6 +303,27 @@ TEST_F(ClipPlaneFile, FileWithoutSizeKeepsWhatTheFileDoesNotCarry)
     EXPECT_EQ(set.planes[1].orientation(), 1); // every line was plane 0's
 }
 
+TEST_F(ClipPlaneFile, FewerPlaneLinesWithoutSizeFillTheFirstPlanesAndKeepTheRest)
+{
+    PlaneWidgetInCube set;
+    moveSomePlanes(set);
+    const std::vector<CutPlane> before = set.planes;
+    const QString fn = path("two.slc");
+    const QByteArray six = sixPlaneLines();
+    write(fn, six.left(six.indexOf('\n') + 1) + QByteArray(kExamplePlane0)); // the last without a line end
+    ASSERT_TRUE(set.load_planes(fn));
+    ASSERT_EQ(set.planes.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        if (k < 2) {
+            EXPECT_EQ(set.planes[size_t(k)].centre, Vector(0, 0, 2)); // the example plane
+        } else {
+            EXPECT_EQ(set.planes[size_t(k)].centre, before[size_t(k)].centre);
+            EXPECT_EQ(set.planes[size_t(k)].normal, before[size_t(k)].normal);
+        }
+    }
+}
+
 TEST_F(ClipPlaneFile, LoadBeforeAnyInitGivesSixPlanes)
 {
     PlaneWidgetInCube set;

@@ -144,7 +144,8 @@ TEST(MeasurementFile, RepairsWhatHasAPlainMeaning)
     MeasurementList l;
     QString error;
     // Plane indices outside -1..5 are clamped; plane lines beyond the
-    // measurements are dropped; a missing number keeps the value before it.
+    // measurements are dropped; a value that is no number keeps the one
+    // before it.
     ASSERT_TRUE(readText("OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nPLANE = 9 1 2 3 \n"
                          "OBJECTNAME = 'b'\nOBJECTTYPE = 'GL_SPHERE'\nPLANE = -7 x 4 5 \n"
                          "PLANE = 2 0 0 0 \nVERT = 1 2 3\nVERT = 4 y 6\n",
@@ -181,6 +182,37 @@ TEST(MeasurementFile, RefusesFilesThatDoNotMatchThemselves)
         QString error;
         EXPECT_FALSE(readText(c.text, l, error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+}
+
+TEST(MeasurementFile, RefusesRecordsCutShort)
+{
+    // A file cut off inside a record, or a record that lost a number: no
+    // value is borrowed from the line before, and the list given stays.
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"last vertex without z, no line end", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_LINES'\nVERT = 1 2 3\nVERT = 11 11"},
+        {"last vertex without z", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_LINES'\nVERT = 1 2 3\nVERT = 11 11\n"},
+        {"last vertex without z, CR LF",
+         "OBJECTNAME = 'a'\r\nOBJECTTYPE = 'GL_LINES'\r\nVERT = 1 2 3\r\nVERT = 11 11\r\n"},
+        {"vertex with one number, then a key",
+         "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nVERT = 11\nOBJECTNAME = 'b'\nOBJECTTYPE = 'GL_POINTS'\n"},
+        {"vertex without numbers", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nVERT =\n"},
+        {"vertex without '='", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nVERT 1 2 3\n"},
+        {"plane with three numbers", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nPLANE = 1 2 3 \nVERT = 1 2 3\n"},
+        {"last plane with one number", "OBJECTNAME = 'a'\nOBJECTTYPE = 'GL_POINTS'\nPLANE = 1"},
+        {"vertex count without a number", "OBJECTNAME = 'a'\nOBJECTVERTCOUNT =\nOBJECTTYPE = 'GL_POINTS'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeasurementList l = lineObject();
+        QString error;
+        EXPECT_FALSE(readText(c.text, l, error));
+        EXPECT_FALSE(error.isEmpty());
+        expectSame(lineObject(), l);
     }
 }
 

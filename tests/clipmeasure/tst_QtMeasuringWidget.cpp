@@ -4,6 +4,7 @@
 #include "FileDialogue.h"
 #include "QtMeasuringEditorDialogue.h"
 #include "QtMeasuringWidget.h"
+#include "FailingDisk.h"
 #include "RecordingFeedback.h"
 
 #include <QDialog>
@@ -227,6 +228,90 @@ private slots:
         QCOMPARE(w->itemPlanes.size(), std::size_t(1));
     }
 
+    // A pop-up closed by Escape or its window frame is cancelled: the next
+    // command opens its own dialogue, filled as that command fills it.
+    void closedPopupIsGoneForTheNextCommand_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QStringList>("nextSignals");
+        const QStringList scale, add({"drawmode 0", "start"});
+        const QStringList edit({"current 1", "drawmode 3", "cutplane 1 1.5 10 20", "start", "edit"});
+        QTest::newRow("Escape on Set Scale, Set Scale") << "Set Scale" << true << "Set Scale" << scale;
+        QTest::newRow("frame closes Set Scale, New") << "Set Scale" << false << "New" << add;
+        QTest::newRow("Escape on New, New") << "New" << true << "New" << add;
+        QTest::newRow("frame closes New, Set Scale") << "New" << false << "Set Scale" << scale;
+        QTest::newRow("Escape on an edit, edit another") << "edit m0" << true << "edit m1" << edit;
+        QTest::newRow("frame closes an edit, edit another") << "edit m0" << false << "edit m1" << edit;
+    }
+
+    void closedPopupIsGoneForTheNextCommand()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, escape);
+        QFETCH(QString, next);
+        QFETCH(QStringList, nextSignals);
+        addMeasurement(QStringLiteral("m0"), {Vector(0, 0, 0), Vector(3, 4, 0)}, QStringLiteral("Line"), 0);
+        addMeasurement(QStringLiteral("m1"), {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)},
+                       QStringLiteral("L-Loop"), 1);
+        dialogue->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialogue));
+        auto run = [this](const QString& command) {
+            if (command.startsWith(QLatin1String("edit "))) {
+                const auto found = w->measureList->findItems(command.mid(5), Qt::MatchExactly);
+                QListWidgetItem* item = found.value(0);
+                const QPoint at = w->measureList->visualItemRect(item).center();
+                // A widget's double click is the second press only: the first comes before it.
+                QTest::mouseClick(w->measureList->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(w->measureList->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                QTest::mouseClick(button(w, command), Qt::LeftButton);
+            }
+        };
+
+        // The first pop-up, changed by the user before it is closed.
+        run(first);
+        QPointer<QDialog> old = w->popupDialog;
+        QVERIFY(old && old->isVisible());
+        if (w->voxelEdits[0])
+            w->voxelEdits[0]->setText(QStringLiteral("7"));
+        if (w->nameEdit) {
+            w->nameEdit->setText(QStringLiteral("stale"));
+            w->measure_point_slot(Vector(9, 9, 9));
+        }
+        log.clear();
+        if (escape)
+            QTest::keyClick(old, Qt::Key_Escape);
+        else
+            old->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        QVERIFY(!w->popupDialog);
+        QVERIFY(w->currentVertices.empty());
+        QCOMPARE(log, QStringList({"stop"}));
+
+        log.clear();
+        run(next);
+        QCOMPARE(log, nextSignals);
+        QVERIFY(w->popupDialog && w->popupDialog->isVisible());
+        if (next == QLatin1String("Set Scale")) {
+            QCOMPARE(w->popupDialog->objectName(), QStringLiteral("Scale Editor"));
+            QCOMPARE(w->voxelEdits[0]->text(), QStringLiteral("1"));
+        } else if (next == QLatin1String("New")) {
+            QCOMPARE(w->popupDialog->objectName(), QStringLiteral("Measurement Editor"));
+            QCOMPARE(w->nameEdit->text(), QStringLiteral("object3"));
+            QCOMPARE(w->vertexList->count(), 0);
+            QVERIFY(w->addPointButton->isChecked());
+        } else {
+            QCOMPARE(w->popupDialog->objectName(), QStringLiteral("Measurement Editor"));
+            QCOMPARE(w->nameEdit->text(), QStringLiteral("m1"));
+            QCOMPARE(rows(w->vertexList), QStringList({"p1", "p2", "p3"}));
+            QVERIFY(w->modeButtons[3]->isChecked());
+            QVERIFY(w->editPointButton->isChecked());
+        }
+    }
+
     void refusedStartDropsTheDialogue()
     {
         // The view refuses to measure without a selected plane.
@@ -359,6 +444,12 @@ private slots:
             w->dragndrop_slot(name);
         QVERIFY(log.isEmpty());
         QCOMPARE(rows(w->measureList), QStringList({"it's", "ring"}));
+        // The broken and the missing file say so; the other extension is no measurement file.
+        QCOMPARE(feedback->messages.size(), std::size_t(2));
+        QCOMPARE(feedback->messages[0].text, QStringLiteral("Not a measurement file; the measurements stay as they were."));
+        QVERIFY(feedback->messages[0].informative.startsWith(QDir::toNativeSeparators(bad) + ": "));
+        QVERIFY(feedback->messages[1].informative.contains("none.msr: No such file or directory"));
+        feedback->messages.clear();
 
         // A save that cannot be written says so.
         FileDialogue::install([&](FileDialogue::Kind, QWidget*, const QString&, const QString&, const QString&) {
@@ -367,6 +458,21 @@ private slots:
         QTest::mouseClick(button(w, QStringLiteral("Save")), Qt::LeftButton);
         QCOMPARE(feedback->messages.size(), std::size_t(1));
         QCOMPARE(feedback->messages[0].title, QStringLiteral("ERROR"));
+        QVERIFY(feedback->messages[0].informative.contains(QStringLiteral("m.msr: No such file or directory")));
+
+        // So does a disk that fills while writing, and the old file stays.
+        FileDialogue::install([&](FileDialogue::Kind, QWidget*, const QString&, const QString&, const QString&) {
+            return fn;
+        });
+        const auto before = folderContents(dir.path());
+        {
+            FileSizeLimit limit(64);
+            QTest::mouseClick(button(w, QStringLiteral("Save")), Qt::LeftButton);
+        }
+        QCOMPARE(folderContents(dir.path()), before);
+        QCOMPARE(feedback->messages.size(), std::size_t(2));
+        QCOMPARE(feedback->messages[1].title, QStringLiteral("ERROR"));
+        QVERIFY(feedback->messages[1].informative.contains(QDir::toNativeSeparators(fn) + ": File too large"));
     }
 };
 

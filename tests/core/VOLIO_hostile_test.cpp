@@ -120,8 +120,9 @@ void put(const QString& file, const QByteArray& bytes)
 }
 
 // A RAW pair "v.dat" / "v.raw".
-std::function<QString(const QString&)> raw(const char* header, int rawBytes)
+std::function<QString(const QString&)> raw(const std::string& text, int rawBytes)
 {
+    const QByteArray header = QByteArray::fromStdString(text);
     return [=](const QString& dir) {
         put(dir + "v.dat", header);
         if (rawBytes >= 0)
@@ -170,9 +171,14 @@ TiffSpec spec(int bits, int samples = 1, int format = SAMPLEFORMAT_UINT, int til
 }
 
 const char* const kAlloc = "Failed to allocate memory in [VOLIO load_RAW()]\n";
+const char* const kInvalid = "Invalid RAW header: the volume was not loaded.";
+const char* const kInvalidLine = "Volume: invalid dimensions";
+const char* const kShort = "The RAW volume file is shorter than its header declares";
+const char* const kBadScale = "The scale in the RAW header is not a positive number; 1 is used.";
 const char* const kStackAlloc = "Failed to allocate memory in [VOLIO load_PNG()] \n";
 const char* const kStackOpen = "Could not open a file in [VOLIOload_PNG()] \n";
 const char* const kNoFiles = "No files found in directory in [VOLIO load_PNG()] \n";
+const char* const kSlices = "Some slices could not be read and were left empty.";
 
 } // namespace
 
@@ -189,19 +195,23 @@ TEST_F(HostileTest, BadInputIsReportedAndNeverCorruptsTheLoadedVolume)
 
     const Case cases[] = {
         // RAW headers and voxel files
-        {"truncated .raw", RAW, raw("Resolution: 8 8 8\nChannels: 3\n", 100), true, nullptr,
+        {"truncated .raw", RAW, raw("Resolution: 8 8 8\nChannels: 3\n", 100), true, kShort,
          "holds 100 bytes, its header declares 1536"},
         {"oversize .raw", RAW, raw("Resolution: 8 8 8\n", 5000), true, nullptr, "holds 5000 bytes"},
-        {"empty .raw", RAW, raw("Resolution: 8 8 8\n", 0), true, nullptr, "holds 0 bytes"},
-        {"negative dimension", RAW, raw("Resolution: -8 8 8\n", 512), false, kAlloc, nullptr},
-        {"zero dimension", RAW, raw("Resolution: 8 0 8\n", 512), false, nullptr, "no dimensions"},
-        {"missing dimension", RAW, raw("Resolution: 64 48\n", 512), false, nullptr, "no dimensions"},
-        {"no Resolution line", RAW, raw("Format: UCHAR\nChannels: 3\n", 512), false, nullptr, "no dimensions"},
-        {"huge dimensions", RAW, raw("Resolution: 100000 100000 100000\n", 512), false, kAlloc, "cannot be held"},
-        {"just beyond the data model", RAW, raw("Resolution: 1024 1024 683\n", 512), false, kAlloc, nullptr},
-        {"product wraps in 32 bits", RAW, raw("Resolution: 65536 65536 65536\n", 512), false, kAlloc, nullptr},
-        {"dimension beyond int", RAW, raw("Resolution: 99999999999 2 2\n", 512), false, kAlloc, nullptr},
-        {"octal that overflows", RAW, raw("Resolution: 0777777777777 2 2\n", 512), false, kAlloc, nullptr},
+        {"empty .raw", RAW, raw("Resolution: 8 8 8\n", 0), true, kShort, "holds 0 bytes"},
+        {"negative dimension", RAW, raw("Resolution: -8 8 8\n", 512), false, kInvalid, kInvalidLine},
+        {"zero dimension", RAW, raw("Resolution: 8 0 8\n", 512), false, kInvalid, kInvalidLine},
+        {"missing dimension", RAW, raw("Resolution: 64 48\n", 512), false, kInvalid, kInvalidLine},
+        {"no Resolution line", RAW, raw("Format: UCHAR\nChannels: 3\n", 512), false, kInvalid, kInvalidLine},
+        {"huge dimensions", RAW, raw("Resolution: 100000 100000 100000\n", 512), false, kInvalid, kInvalidLine},
+        {"just beyond the data model", RAW, raw("Resolution: 1024 1024 683\n", 512), false, kAlloc, "cannot be held"},
+        {"product wraps in 32 bits", RAW, raw("Resolution: 65536 65536 65536\n", 512), false, kInvalid, nullptr},
+        {"dimension beyond int", RAW, raw("Resolution: 99999999999 2 2\n", 512), false, kInvalid, nullptr},
+        {"octal that overflows", RAW, raw("Resolution: 0777777777777 2 2\n", 512), false, kInvalid, nullptr},
+        {"a long line hides the Resolution", RAW, raw(std::string(79, 'x') + "Resolution: 8 8 8\n", 512), false,
+         kInvalid, kInvalidLine},
+        {"nan scale", RAW, raw("Resolution: 8 8 8\nScale: nan\n", 512), true, kBadScale, "is not a positive number"},
+        {"negative scale", RAW, raw("Resolution: 8 8 8\nScale: -2\n", 512), true, kBadScale, nullptr},
         {"resampled cube beyond the data model", RAW, raw("Resolution: 700 10 10\n", 70000), false, kAlloc,
          "cannot be held", Int3{600, 600, 600}},
         {"binary header", RAW,
@@ -210,7 +220,7 @@ TEST_F(HostileTest, BadInputIsReportedAndNeverCorruptsTheLoadedVolume)
              put(dir + "v.raw", garbage);
              return dir + "v.dat";
          },
-         false, nullptr, "no dimensions"},
+         false, kInvalid, kInvalidLine},
         {"missing header", RAW, [](const QString& dir) { return dir + "none.dat"; }, false,
          "ERROR: File does not exist!\nFILENAME: ", "ERROR: File does not exist!"},
         {"missing .raw", RAW, raw("Resolution: 8 8 8\n", -1), false, "Could not open file in [VOLIO load_RAW()] \n",
@@ -223,7 +233,7 @@ TEST_F(HostileTest, BadInputIsReportedAndNeverCorruptsTheLoadedVolume)
              put(dir + "v.raw", QByteArray(512, char(1)));
              return dir + "v.dat";
          },
-         true, nullptr, "Ignored y value -3"},
+         true, "Voxel sizes that are not positive numbers were ignored.", "Ignored y value -3"},
         // Image stacks
         {"empty directory", STACK, files({}), false, kNoFiles, nullptr},
         {"missing directory", STACK, [](const QString& dir) { return dir + "nowhere/"; }, false, kNoFiles, nullptr},
@@ -231,10 +241,10 @@ TEST_F(HostileTest, BadInputIsReportedAndNeverCorruptsTheLoadedVolume)
         {"unreadable middle image", STACK, files({{"a.png", png(16, 16)}, {"b.png", garbage}, {"c.png", png(16, 16)}}),
          false, kStackOpen, "Could not read"},
         {"one unreadable image", STACK, files({{"a.png", png(16, 16)}, {"b.png", png(16, 16)}, {"c.png", garbage}}),
-         true, nullptr, "Skipped"},
+         true, kSlices, "Skipped"},
         {"one smaller image", STACK, files({{"a.png", png(16, 16)}, {"b.png", png(16, 16)}, {"c.png", png(8, 12)}}),
-         true, nullptr, "Skipped"},
-        {"one empty image file", STACK, files({{"a.png", QByteArray()}, {"b.png", png(16, 16)}}), true, nullptr,
+         true, kSlices, "Skipped"},
+        {"one empty image file", STACK, files({{"a.png", QByteArray()}, {"b.png", png(16, 16)}}), true, kSlices,
          "Skipped"},
         {"PNG above the allocation limit", STACK, files({{"big.png", pngHeader(30000, 30000)}}), false, kStackOpen,
          nullptr},
@@ -265,7 +275,7 @@ TEST_F(HostileTest, BadInputIsReportedAndNeverCorruptsTheLoadedVolume)
         {"empty TIFF file", STACK, files({{"a.tif", QByteArray()}}), false, kStackOpen, nullptr},
         {"later TIFF truncated", STACK,
          files({{"a.tif", goodTiff}, {"b.tif", handmadeTiff(16, 16, 16, QByteArray(100, char(9)), 512)}}), true,
-         nullptr, "could not be read"},
+         kSlices, "could not be read"},
     };
 
     int k = 0;

@@ -14,9 +14,7 @@ namespace {
 RawHeader parseHeader(const std::string& text)
 {
     RawHeader h;
-    std::FILE* f = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    h.read(f);
-    std::fclose(f);
+    h.parse(QByteArray::fromStdString(text));
     return h;
 }
 
@@ -60,9 +58,9 @@ TEST(RawHeader, ReadsTheLinesLikeScanfWithLaterLinesWinning)
         {"values beyond int saturate", "Resolution: 99999999999 1 1\n", 2147483647, 1, 1, 1, 1.0f},
         {"empty file", "", 0, 0, 0, 0, 1.0f},
         {"CRLF line ends", "Resolution: 3 4 5\r\nChannels: 2\r\nScale: 0.5\r\n", 3, 4, 5, 2, 0.5f},
-        // 79 characters make one piece; the rest of the line is read as a line of its own.
-        {"long lines are cut into 79-character pieces", std::string(79, 'x') + "Scale: 3\nResolution: 1 1 1\n", 1, 1,
-         1, 1, 3.0f},
+        // A long line is one line: text after column 79 never starts a line of its own.
+        {"a long line is read whole", std::string(79, 'x') + "Resolution: 300 300 300\nScale: 3\n", 0, 0, 0, 0, 3.0f},
+        {"a long line's own fields count", "Resolution: 1 2 3" + std::string(200, ' ') + "\n", 1, 2, 3, 1, 1.0f},
     };
     for (const Case& c : cases) {
         const RawHeader h = parseHeader(c.text);

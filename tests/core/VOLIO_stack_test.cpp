@@ -1,3 +1,4 @@
+#include "FailingDisk.h"
 #include "VolumeTestUtil.h"
 
 #include <QFileInfo>
@@ -247,6 +248,83 @@ TEST_F(StackTest, CancelledLoadKeepsTheFilesReadAndStillPads)
     EXPECT_EQ(vol->greyscale, 1);
 }
 
+TEST_F(StackTest, SlicesThatCannotBeReadAreNamedInOneWarning)
+{
+    enum Bad { Garbage, Truncated, Small };
+    struct Case
+    {
+        const char* name;
+        int files;
+        std::vector<std::pair<int, Bad>> bad;
+        int cancelAt;
+        const char* listed; // after "Not read: "; nullptr: no box
+        const char* first;  // the file whose cause is given
+        const char* cause;  // nullptr: whatever the image reader says
+    } cases[] = {
+        {"every slice read", 5, {}, -1, nullptr, nullptr, nullptr},
+        {"a corrupt slice", 5, {{1, Garbage}}, -1, "s1.png", "s1.png", nullptr},
+        {"a truncated slice", 5, {{3, Truncated}}, -1, "s3.png", "s3.png", nullptr},
+        {"a smaller slice", 5, {{3, Small}}, -1, "s3.png", "s3.png", "smaller than 16 x 16"},
+        // The middle file (s5) sets the size and must be good.
+        {"many", 10, {{7, Garbage}, {0, Garbage}, {1, Small}, {2, Garbage}, {3, Truncated}, {4, Garbage}, {6, Garbage}},
+         -1, "s0.png, s1.png, s2.png, s3.png, s4.png and 2 more", "s0.png", nullptr},
+        // The last name is read first; the load stops after two files.
+        {"a cancelled load", 5, {{4, Garbage}}, 2, nullptr, nullptr, nullptr},
+    };
+    const QByteArray good = [] {
+        QTemporaryDir d;
+        writeSolid(d.path() + "/g.png", 16, 16, {1, 2, 3});
+        return readFile(d.path() + "/g.png");
+    }();
+    auto colour = [](int i) { return Rgb{10 * (i + 1), 5, 7}; };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.messages.clear();
+        feedback.operations.clear();
+        feedback.cancelAt(c.cancelAt);
+        const QString dir = subdir(QStringLiteral("bad%1").arg(k++));
+        std::vector<bool> left(std::size_t(c.files), false);
+        for (int i = 0; i < c.files; ++i) {
+            const QString file = dir + QStringLiteral("s%1.png").arg(i);
+            writeSolid(file, 16, 16, colour(i));
+            for (const auto& [index, how] : c.bad)
+                if (index == i) {
+                    left[std::size_t(i)] = true;
+                    if (how == Garbage)
+                        writeFile(file, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(64, '\xee'));
+                    else if (how == Truncated)
+                        writeFile(file, good.left(good.size() / 2));
+                    else
+                        writeSolid(file, 8, 8, colour(i));
+                }
+        }
+        ASSERT_TRUE(io.load_PNG(dir, CHANNEL_RGBA));
+        if (!c.listed) {
+            EXPECT_TRUE(feedback.messages.empty()) << feedback.messages[0].informative.toStdString();
+        } else {
+            ASSERT_EQ(feedback.messages.size(), 1u);
+            const auto& m = feedback.messages[0];
+            EXPECT_EQ(m.title, "WARNING");
+            EXPECT_EQ(m.text, "Some slices could not be read and were left empty.");
+            const QString head = QStringLiteral("Not read: %1\n%2: ")
+                                     .arg(QLatin1String(c.listed), QDir::toNativeSeparators(dir + c.first));
+            if (c.cause)
+                EXPECT_EQ(m.informative, head + c.cause);
+            else
+                EXPECT_TRUE(m.informative.startsWith(head) && m.informative.size() > head.size())
+                    << m.informative.toStdString();
+        }
+        if (c.cancelAt >= 0)
+            continue;
+        // The last name fills the lowest slice.
+        for (int i = 0; i < c.files; ++i) {
+            const Rgb expected = left[std::size_t(i)] ? Rgb{0, 0, 0} : colour(i);
+            EXPECT_EQ(at(*vol, 5, 5, io.offsetZ + c.files - 1 - i), expected) << i;
+        }
+    }
+}
+
 // --- The pixel-size log ------------------------------------------------------------
 
 TEST_F(StackTest, PixelSizeLineOfTheFirstLogSetsTheVoxelScale)
@@ -360,11 +438,13 @@ TEST_F(StackTest, SaveWritesNothingForASingleSliceOrWithoutVoxels)
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(StackTest, CancelledSaveStillWritesTheTextFiles)
+TEST_F(StackTest, CancelledSaveLeavesTheFolderAsItWas)
 {
     fill(*vol, 8, 8, 6, [](int, int, int) { return Rgb{1, 1, 1}; });
+    writeBytes(path("Slice000.png"), "an old slice");
+    const auto before = folderContents(tmp.path());
     feedback.cancelAt(2);
     EXPECT_FALSE(io.save_PNG(path("")));
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files),
-              (QStringList{"Slice000.png", "Slice001.png", "voxelscale.txt", "voxelspacing.txt"}));
+    EXPECT_EQ(folderContents(tmp.path()), before);
+    EXPECT_TRUE(feedback.messages.empty());
 }

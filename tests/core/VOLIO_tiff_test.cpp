@@ -275,7 +275,95 @@ TEST_F(TiffTest, LaterFilesOfAnotherShapeAreSkipped)
     const std::vector<int> expected = {1000, 0, 0, 0, 0, 6000};
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(vol->slices16[1 + k][5 * 16 + 5], expected[std::size_t(k)]) << k;
-    EXPECT_TRUE(feedback.messages.empty()) << "skips are reported on the console";
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].title, "WARNING");
+    EXPECT_EQ(feedback.messages[0].text, "Some slices could not be read and were left empty.");
+    EXPECT_EQ(feedback.messages[0].informative, "Not read: b.tif, c.tif, d.tif, e.tif\n" +
+                                                    QDir::toNativeSeparators(dir + "b.tif") +
+                                                    ": unreadable, or not 16 x 16 with 16 bits per sample");
+}
+
+TEST_F(TiffTest, PartlyReadStacksSayWhatWasLeftOut)
+{
+    enum Kind { Good, Garbage, Truncated, TwoPages, ThreePages };
+    struct Case
+    {
+        const char* name;
+        std::vector<Kind> files;
+        int cancelAt;
+        const char* text;   // nullptr: no box
+        const char* listed; // the informative text after "Not read: " or "In <folder>: "
+    } cases[] = {
+        {"every slice read", {Good, Good, Good, Good}, -1, nullptr, nullptr},
+        {"a corrupt slice", {Good, Good, Garbage, Good, Good}, -1, "Some slices could not be read and were left empty.",
+         "t02.tif"},
+        {"a truncated slice", {Good, Truncated, Good, Good}, -1, "Some slices could not be read and were left empty.",
+         "t01.tif"},
+        {"a multi-page file alone", {ThreePages}, -1, "Only the first page of the TIFF file was read.", nullptr},
+        {"multi-page files in a stack", {TwoPages, Good, ThreePages, Good}, -1,
+         "Only the first page of each multi-page TIFF file was read.", "t00.tif (2 pages), t02.tif (3 pages)"},
+        {"a cancelled load", {Good, Garbage, TwoPages, Good, Good}, 3, nullptr, nullptr},
+    };
+    int k = 0;
+    for (const int bits : {8, 16}) {
+        auto layout = grey16(16, 16);
+        layout.bits = bits;
+        const std::uint32_t step = bits == 8 ? 10 : 1000;
+        auto value = [&](int i, int page) { return std::uint32_t(i + 1) * step + std::uint32_t(page) * 5 * step; };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits");
+            feedback.messages.clear();
+            feedback.operations.clear();
+            feedback.cancelAt(c.cancelAt);
+            const QString dir = subdir(QStringLiteral("partly%1").arg(k++));
+            const int n = int(c.files.size());
+            for (int i = 0; i < n; ++i) {
+                const QString file = dir + QStringLiteral("t%1.tif").arg(i, 2, 10, QLatin1Char('0'));
+                const Kind kind = c.files[std::size_t(i)];
+                if (kind == Garbage)
+                    writeFile(file, "not a tiff at all");
+                else if (kind == Truncated)
+                    writeFile(file,
+                              handmadeTiff(16, 16, std::uint16_t(bits), QByteArray(100, char(9)), 16 * 16 * bits / 8));
+                else
+                    ASSERT_TRUE(writeTiffPages(file, layout, kind == Good ? 1 : kind == TwoPages ? 2 : 3,
+                                               [&](int page, int, int, int) { return value(i, page); }));
+            }
+            ASSERT_TRUE(io.load_TIFF(dir, CHANNEL_RGBA));
+            if (!c.text) {
+                EXPECT_TRUE(feedback.messages.empty()) << feedback.messages[0].text.toStdString();
+            } else {
+                ASSERT_EQ(feedback.messages.size(), 1u);
+                const auto& m = feedback.messages[0];
+                EXPECT_EQ(m.title, "WARNING");
+                EXPECT_EQ(m.text, c.text);
+                if (n == 1) {
+                    EXPECT_EQ(m.informative, QDir::toNativeSeparators(dir + "t00.tif") + ": 3 pages");
+                } else if (QString(c.text).startsWith("Only")) {
+                    EXPECT_EQ(m.informative,
+                              "In " + QDir::toNativeSeparators(QDir::cleanPath(dir)) + ": " + c.listed);
+                } else {
+                    // The cause is libtiff's own complaint about the file.
+                    const QString head = "Not read: " + QString(c.listed) + "\n" +
+                                         QDir::toNativeSeparators(dir + c.listed) + ": ";
+                    EXPECT_TRUE(m.informative.startsWith(head) && m.informative.size() > head.size())
+                        << m.informative.toStdString();
+                }
+            }
+            if (c.cancelAt >= 0)
+                continue;
+            // Each file's first page, or nothing: 16-bit files fill from the bottom, 8-bit ones from the top.
+            for (int i = 0; i < n; ++i) {
+                const Kind kind = c.files[std::size_t(i)];
+                const std::uint32_t expected = kind == Garbage || kind == Truncated ? 0 : value(i, 0);
+                const int z = io.offsetZ + i, x = io.offsetX + 5, y = io.offsetY + 5;
+                if (bits == 16)
+                    EXPECT_EQ(vol->slices16[z][y * vol->width + x], expected) << i;
+                else
+                    EXPECT_EQ(std::uint32_t(at(*vol, x, y, vol->depth - 1 - z).r), expected) << i;
+            }
+        }
+    }
 }
 
 TEST_F(TiffTest, ResampledSixteenBitSlicesAgreeWithTheirEightBitViewAndHistograms)

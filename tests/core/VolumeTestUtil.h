@@ -3,6 +3,7 @@
 // volume with a recording Feedback, files in a temporary directory, small
 // generated volumes and a checksum that shows two volumes equal.
 #include "RecordingFeedback.h"
+#include "SyntheticVolume.h"
 #include "VOLIO.h"
 #include "VolumeData.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,19 +63,11 @@ protected:
     // Fills the volume with w x h x d voxels of colour(x, y, z).
     static void fill(VolumeData& v, int w, int h, int d, const std::function<Rgb(int, int, int)>& colour)
     {
-        v.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(w, h, d)));
-        v.width = v.sourceWidth = w;
-        v.height = v.sourceHeight = h;
-        v.depth = v.sourceDepth = d;
-        for (int z = 0; z < d; ++z)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const Rgb c = colour(x, y, z);
-                    unsigned char* p = v.voxels + std::size_t(v.index(x, y, z)) * 3;
-                    p[0] = static_cast<unsigned char>(c.r);
-                    p[1] = static_cast<unsigned char>(c.g);
-                    p[2] = static_cast<unsigned char>(c.b);
-                }
+        fillVoxels(v, w, h, d, [&colour](int x, int y, int z) {
+            const Rgb c = colour(x, y, z);
+            return std::array<unsigned char, 3>{static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                                static_cast<unsigned char>(c.b)};
+        });
     }
 
     static Rgb at(const VolumeData& v, int x, int y, int z)

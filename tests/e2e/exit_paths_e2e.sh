@@ -6,6 +6,8 @@
 # back by a rename is read again.
 # Arguments: the viewer, the screen grabber (unused), the run folder.
 set -uo pipefail
+# shellcheck source=xserver.sh
+. "$(dirname "$0")/xserver.sh"
 viewer=$(realpath "$1") run=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,14 +23,14 @@ rc=$?
 grep -q "No display" "$work/run.txt" || { cat "$work/run.txt"; fail "run.sh without a display: no message"; }
 
 mkdir "$work/empty"
-(cd "$work/empty" && timeout 30 xvfb-run -a "$viewer" </dev/null >out.txt 2>&1)
+(cd "$work/empty" && xrun 1280x1024x24 timeout 30 "$viewer" </dev/null >out.txt 2>&1)
 rc=$?
-[ $rc -eq 1 ] || fail "no settings.ini: exit code $rc, expected 1"
+[ $rc -eq 1 ] || { cat "$work/empty/out.txt"; fail "no settings.ini: exit code $rc, expected 1"; }
 grep -q "Error loading INI file!" "$work/empty/out.txt" || fail "no settings.ini: message missing"
 
-(cd "$work/empty" && QT_XCB_GL_INTEGRATION=none timeout 30 xvfb-run -a "$viewer" </dev/null >out.txt 2>&1)
+(cd "$work/empty" && QT_XCB_GL_INTEGRATION=none xrun 1280x1024x24 timeout 30 "$viewer" </dev/null >out.txt 2>&1)
 rc=$?
-[ $rc -eq 255 ] || fail "no OpenGL: exit code $rc, expected 255 (-1)"
+[ $rc -eq 255 ] || { cat "$work/empty/out.txt"; fail "no OpenGL: exit code $rc, expected 255 (-1)"; }
 grep -q "This system has no OpenGL support. Exiting." "$work/empty/out.txt" || fail "no OpenGL: message missing"
 
 # A running session: no default file, so no dialogue waits.
@@ -37,12 +39,12 @@ cp -r "$run/Shaders" "$run/icons" "$work/live/"
 grep -v "file_default_filename" "$run/settings.ini" >"$work/live/settings.ini"
 cat >"$work/live/session.sh" <<'INNER'
 cd "$1"
-stdbuf -oL "$2" </dev/null >log.txt 2>&1 &
+KESTRAVA_LINE_BUFFERED=1 "$2" </dev/null >log.txt 2>&1 &
 pid=$!
 for _ in $(seq 120); do grep -q showNormal log.txt && break; sleep 0.5; done
 sleep 1
 rm settings.ini
-sleep 2
+for _ in $(seq 60); do grep -q "settings.ini is missing" log.txt && break; sleep 0.5; done
 kill -0 $pid 2>/dev/null || { echo "ended when settings.ini went away"; exit 1; }
 sed 's/window_width = .*/window_width = 900/' saved.ini >next.ini
 mv next.ini settings.ini
@@ -53,7 +55,7 @@ wait $pid 2>/dev/null
 exit 0
 INNER
 cp "$work/live/settings.ini" "$work/live/saved.ini"
-timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/live/session.sh" "$work/live" "$viewer" ||
+xrun 1280x1024x24 timeout 150 bash "$work/live/session.sh" "$work/live" "$viewer" ||
   { cat "$work/live/log.txt"; fail "the session did not survive"; }
 grep -q "settings.ini is missing: the current settings stay in use." "$work/live/log.txt" ||
   { cat "$work/live/log.txt"; fail "no message for the missing file"; }

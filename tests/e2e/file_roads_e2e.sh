@@ -5,6 +5,8 @@
 # show pixels other than the background.
 # Arguments: the viewer, the screen grabber, the run folder, the volume tool.
 set -euo pipefail
+# shellcheck source=xserver.sh
+. "$(dirname "$0")/xserver.sh"
 viewer=$1 grab=$2 run=$3 tool=$4
 here="$(cd "$(dirname "$0")" && pwd)"
 data=$(mktemp -d)
@@ -17,7 +19,7 @@ for file in "$data/cells.dat" "$data/stack/Slice000.png" "$data/deep/slice000.ti
   cp -r "$run"/. "$work"/
   sed -i 's|^file_default_filename = .*|file_default_filename = ""|' "$work/settings.ini"
   shot="$work/screen.png"
-  if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" "$file"; then
+  if ! xrun 1280x1024x24 bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" "$file"; then
     echo "$file: the viewer did not come up"; cat "$work/viewer.log"; fail=1; rm -rf "$work"; continue
   fi
   # shellcheck disable=SC1091

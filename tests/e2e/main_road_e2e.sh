@@ -8,6 +8,8 @@
 # files are written and read as their formats say (see main_road_inner.sh).
 # Arguments: the viewer, the screen grabber, the run folder, the volume tool.
 set -euo pipefail
+# shellcheck source=xserver.sh
+. "$(dirname "$0")/xserver.sh"
 viewer=$(realpath "$1") grab=$(realpath "$2") run=$(realpath "$3") tool=$(realpath "$4")
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
@@ -20,7 +22,7 @@ sed -i -e 's|^file_default_filename = .*|file_default_filename = ""|' \
 "$tool" ball "$work/ball"
 mkdir "$work/out"
 
-if ! timeout 170 xvfb-run -a -s "-screen 0 2560x1440x24" \
+if ! xrun 2560x1440x24 timeout 840 \
   bash "$here/main_road_inner.sh" "$work" "$viewer" "$grab"; then
   echo "---- viewer log ----"
   cat "$work/viewer.log" 2>/dev/null || true

@@ -6,115 +6,10 @@
 set -uo pipefail
 work=$1 viewer=$2 grab=$3
 cd "$work" || exit 1
-stdbuf -oL "$viewer" </dev/null >viewer.log 2>&1 &
+KESTRAVA_LINE_BUFFERED=1 "$viewer" </dev/null >viewer.log 2>&1 &
 pid=$!
-say() { echo "[$(date +%T)] $*"; }
-# (Inside $(...) it ends only that subshell: callers there add "|| fail".)
-fail() {
-  echo "FAIL: $*" >&2
-  "$grab" grab failed.png
-  kill "$pid" 2>/dev/null
-  exit 1
-}
-alive() { kill -0 "$pid" 2>/dev/null || fail "the viewer ended"; }
-
-# A search walks the window tree; a window that closes meanwhile (the splash)
-# makes that search fail with an X error, so search again until it appears.
-# window TITLE [SECONDS]: the id of the largest visible window of that title.
-window() {
-  local title=$1 tries=$((${2:-20} * 4)) w best="" area=0 g
-  for _ in $(seq "$tries"); do
-    alive
-    for w in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-      g=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-      eval "$g"
-      if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then
-        area=$((WIDTH * HEIGHT))
-        best=$w
-      fi
-    done
-    [ -n "$best" ] && { echo "$best"; return 0; }
-    sleep 0.25
-  done
-  return 1
-}
-# gone ID [SECONDS]: waits until the window is no longer shown.
-gone() {
-  local tries=$((${2:-20} * 4))
-  for _ in $(seq "$tries"); do
-    xdotool getwindowgeometry "$1" >/dev/null 2>&1 || return 0
-    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
-    sleep 0.25
-  done
-  return 1
-}
-# The windows of the viewer shown now, one id a line.
-shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
-# newwindow BEFORE [SECONDS]: a window shown now that was not in BEFORE (a
-# dialogue without a title of its own).
-newwindow() {
-  local before=$1 tries=$((${2:-20} * 4)) w
-  for _ in $(seq "$tries"); do
-    alive
-    w=$(comm -13 <(echo "$before") <(shown) | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.25
-  done
-  return 1
-}
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
-click() { xdotool mousemove --sync "$1" "$2" click "${3:-1}"; }
-# at ID DX DY [BUTTON]: a click at that place inside the window.
-at() {
-  geometry "$1"
-  click $((X + $2)) $((Y + $3)) "${4:-1}"
-}
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
-# filename ID PATH: types a path into Qt's own file dialogue and accepts it.
-filename() {
-  focus "$1"
-  xdotool type --delay 8 "$2"
-  xdotool key Return
-  sleep 0.5
-  # A completion list open under the name takes the first Return.
-  gone "$1" 2 || xdotool key Return
-  gone "$1" 10 || fail "the file dialogue did not take $2"
-}
-# until SECONDS COMMAND...: retries the command until it succeeds.
-until_ok() {
-  local tries=$(($1 * 4))
-  shift
-  for _ in $(seq "$tries"); do
-    alive
-    "$@" && return 0
-    sleep 0.25
-  done
-  return 1
-}
-# The 3D view: the left three quarters of the central area of the main
-# window, below the tool bars.
-view3d() {
-  geometry "$main"
-  VX=$((X + WIDTH * 10 / 100)) VY=$((Y + HEIGHT * 14 / 100))
-  VW=$((WIDTH * 58 / 100)) VH=$((HEIGHT * 74 / 100))
-}
-shot() { "$grab" grab "$1" || fail "no screenshot"; }
-# settle NAME: a screenshot once the 3D view has stopped changing (a frame
-# drawn at full quality after the quick ones, a progress dialogue gone).
-settle() {
-  local n
-  shot "$1"
-  for _ in $(seq 40); do
-    sleep 0.3
-    mv "$1" settle_prev.png
-    shot "$1"
-    n=$(changed settle_prev.png "$1")
-    [ "$n" -lt 50 ] && return 0
-  done
-  say "the 3D view of $1 did not settle"
-}
-lit() { "$grab" lit "$1" "$VX" "$VY" "$VW" "$VH"; }
-changed() { "$grab" diff "$1" "$2" "$VX" "$VY" "$VW" "$VH"; }
+# shellcheck source=e2e_lib.sh
+. "$(dirname "$0")/e2e_lib.sh"
 # editor TITLE ICON: presses the tool button with that icon and moves the
 # editor that opens to the top left corner of the screen, beside the main
 # window.
@@ -122,7 +17,7 @@ editor() {
   local icon w
   icon=$("$grab" find start.png "icons/simple/$2.png") || { echo "no tool button with $2.png" >&2; return 1; }
   click $icon
-  w=$(window "$1" 10) || { echo "no window \"$1\"" >&2; return 1; }
+  w=$(window "$1" 60) || { echo "no window \"$1\"" >&2; return 1; }
   xdotool windowmove --sync "$w" 0 0 2>/dev/null || xdotool windowmove "$w" 0 0
   sleep 0.5
   echo "$w"
@@ -144,7 +39,7 @@ MOVIE_ANGLE="141 45" MOVIE_OK="141 148" # in the rotation dialogue
 main=$(window "Kestrava Viewer v2.04" 60) || fail "no main window"
 until_ok 10 grep -q showNormal viewer.log || true
 sleep 1
-main=$(window "Kestrava Viewer v2.04" 5) || fail "no main window"
+main=$(mainwindow 30) || fail "no main window"
 geometry "$main"
 say "main window $WIDTH x $HEIGHT at $X,$Y"
 
@@ -153,11 +48,9 @@ shot empty.png
 
 # ---- open the TIFF stack: Ctrl+S, a name typed into the file dialogue,
 # RGBA in the channel dialogue
-focus "$main"
-xdotool key ctrl+s
-dialog=$(window "Open" 10) || fail "Ctrl+S opened no file dialogue"
+dialog=$(shortcut "$main" ctrl+s "Open") || fail "Ctrl+S opened no file dialogue"
 filename "$dialog" "$work/ball/ball000.tif"
-channel=$(window "Select Channel Mode" 10) || fail "no channel dialogue"
+channel=$(window "Select Channel Mode" 60) || fail "no channel dialogue"
 geometry "$channel"
 click $((X + WIDTH / 8)) $((Y + HEIGHT / 2))
 drawn() { settle start.png && [ "$(changed empty.png start.png)" -gt 2000 ]; }
@@ -180,7 +73,7 @@ px=$((gx + gw / 4)) py=$((gy + gh * 3 / 4))
 xdotool mousemove --sync "$px" "$py" mousedown 1
 for k in 1 2 3 4 5 6; do xdotool mousemove --sync "$px" $((py - gh * 3 * k / 32)); done
 xdotool mouseup 1
-settle shaped.png
+differs start.png shaped.png 2000
 d=$(changed start.png shaped.png)
 say "transfer function shaped: $(lit shaped.png), $d pixels changed"
 [ "$d" -gt 2000 ] || fail "the 3D view did not change with the transfer function ($d pixels)"
@@ -191,24 +84,38 @@ say "transfer function shaped: $(lit shaped.png), $d pixels changed"
 # right of the box from the front), then the mouse wheel over the 3D view,
 # which slides the selected plane into the box up to the ball's middle
 clip=$(editor "Clipping Editor" cut) || fail "no clipping editor"
+# plane NAME INDEX [SECONDS]: chooses the plane in the plane box's list and
+# waits until the editor has taken this choice (a line more in the log). A
+# choice from the open list counts even when that plane was chosen already.
+selections() { grep -c "planespinbox_event: selected: $1" viewer.log; }
 plane() {
+  local seen before
+  seen=$(selections "$2")
+  before=$(shown)
   at "$clip" $CLIP_PLANE_BOX
-  sleep 0.5
+  newwindow "$before" "${3:-60}" >/dev/null || fail "the plane box did not open its list"
+  sleep 0.3
   xdotool type --delay 20 "$1"
   xdotool key Return
-  until_ok 5 grep -q "planespinbox_event: selected: $2" viewer.log || fail "plane $1 not selected"
+  until_ok "${3:-60}" [ "$(selections "$2")" -gt "$seen" ] || fail "plane $1 not selected"
 }
 plane Front 3
 xdotool mousemove --sync $((VX + VW / 2)) $((VY + VH / 2))
 xdotool click --repeat 90 --delay 20 5
+# Choosing the plane again queues behind the wheel steps: once the editor has
+# taken it, every step has moved the plane and its frame has been drawn,
+# however slowly a loaded machine or a sanitizer build works through them.
+plane Front 3 120
+# Half the ball is cut away: a tenth less of the view is lit, the plane's
+# outline drawn over it included (and the frame of the last step may still be
+# on its way).
+fewer() { [ "$(lit clipped.png | cut -d' ' -f1)" -lt $(($(lit shaped.png | cut -d' ' -f1) * 9 / 10)) ]; }
+until_ok 60 eval 'shot clipped.png && fewer' || true
 settle clipped.png
 d=$(changed shaped.png clipped.png)
 say "clipped: $(lit clipped.png), $d pixels changed"
 [ "$d" -gt 2000 ] || fail "the 3D view did not change with the clipping plane ($d pixels)"
-# Half the ball is cut away: a tenth less of the view is lit, the plane's
-# outline drawn over it included.
-[ "$(lit clipped.png | cut -d' ' -f1)" -lt $(($(lit shaped.png | cut -d' ' -f1) * 9 / 10)) ] ||
-  fail "the clipped volume covers no less of the view"
+fewer || fail "the clipped volume covers no less of the view"
 
 # ---- measure on "Left", the plane facing the viewer: "New" in the measuring
 # editor, "Line", two clicks on the plane in the 3D view, "OK", then "Save"
@@ -217,7 +124,7 @@ plane Left 4
 meas=$(editor "Measuring Editor" ruler) || fail "no measuring editor"
 before=$(shown)
 at "$meas" $MEAS_NEW
-popup=$(newwindow "$before" 10) || fail "\"New\" opened no Measurement Editor"
+popup=$(newwindow "$before" 60) || fail "\"New\" opened no Measurement Editor"
 xdotool windowmove --sync "$popup" 0 750 2>/dev/null || xdotool windowmove "$popup" 0 750
 sleep 0.5
 at "$popup" $MEAS_LINE
@@ -227,11 +134,11 @@ sleep 0.5
 click $((VX + VW / 2 + VW / 8)) $((VY + VH / 2))
 sleep 0.5
 at "$popup" $MEAS_OK
-gone "$popup" 5 || fail "the Measurement Editor stayed open after OK"
+gone "$popup" 30 || fail "the Measurement Editor stayed open after OK"
 at "$meas" $MEAS_SAVE
-dialog=$(window "Save As" 10) || fail "\"Save\" opened no file dialogue"
+dialog=$(window "Save As" 60) || fail "\"Save\" opened no file dialogue"
 filename "$dialog" "$work/out/ball.msr"
-until_ok 10 grep -q "^VERT" out/ball.msr || fail "no measurement file written"
+until_ok 60 grep -q "^VERT" out/ball.msr || fail "no measurement file written"
 sleep 0.3
 cat out/ball.msr
 grep -qx "OBJECTCOUNT = 1" out/ball.msr || fail "the file does not hold one measurement"
@@ -250,21 +157,21 @@ say "measured a line of length $length"
 iso=$(editor "Iso-Surface Editor" surface) || fail "no iso-surface editor"
 before=$(shown)
 at "$iso" $ISO_NEW
-item=$(newwindow "$before" 10) || fail "\"New\" opened no item dialogue"
+item=$(newwindow "$before" 60) || fail "\"New\" opened no item dialogue"
 sleep 0.5
 at "$item" $ISO_VALUE
 xdotool key --repeat 40 --delay 5 Right
 at "$item" $ISO_OK
 gone "$item" 60 || fail "the item dialogue stayed open"
-settle surface.png
+differs clipped.png surface.png 500
 d=$(changed clipped.png surface.png)
 say "surface extracted: $d pixels changed"
 [ "$d" -gt 500 ] || fail "the 3D view shows no surface ($d pixels changed)"
 at "$iso" $ISO_SAVE
-dialog=$(window "Please pick a save directory." 10) || fail "\"Save\" asked for no directory"
+dialog=$(window "Please pick a save directory." 60) || fail "\"Save\" asked for no directory"
 filename "$dialog" "$work/out"
 obj=out/Iso-Surface-0.obj
-until_ok 20 grep -q "^f " "$obj" || fail "no surface file written"
+until_ok 60 grep -q "^f " "$obj" || fail "no surface file written"
 sleep 0.5
 # Counts in the header, lines, face indices, and the Euler characteristic of
 # the faces' edges: a ball's surface is one closed sphere, V - E + F = 2.
@@ -294,11 +201,11 @@ say "surface saved: $nv vertices, $nf faces, Euler characteristic $euler"
 movie=$(editor "Movie Editor" movie) || fail "no movie editor"
 mkdir -p movie
 at "$movie" $MOVIE_CHOOSE
-dialog=$(window "Please pick a save directory." 10) || fail "\"Choose Output Directory\" asked for no directory"
+dialog=$(window "Please pick a save directory." 60) || fail "\"Choose Output Directory\" asked for no directory"
 filename "$dialog" "$work/movie"
 before=$(shown)
 at "$movie" $MOVIE_ROTATION
-rot=$(newwindow "$before" 10) || fail "\"Rotation\" opened no dialogue"
+rot=$(newwindow "$before" 60) || fail "\"Rotation\" opened no dialogue"
 sleep 0.5
 at "$rot" $MOVIE_ANGLE
 xdotool key ctrl+a

@@ -6,6 +6,8 @@
 # sample loads at its full size, and every icon the program names exists.
 # Arguments: the viewer, the screen grabber, the run folder.
 set -euo pipefail
+# shellcheck source=xserver.sh
+. "$(dirname "$0")/xserver.sh"
 viewer=$1 grab=$2 run=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,7 +15,7 @@ cp -r "$run"/. "$work"/
 here="$(cd "$(dirname "$0")" && pwd)"
 shot="$work/screen.png"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" || {
+xrun 1280x1024x24 bash "$here/viewer_inner.sh" "$work" "$shot" "$viewer" "$grab" || {
   echo "the viewer did not come up"; cat "$work/viewer.log"; exit 1; }
 grep -q "window_main_screen: 0" "$work/viewer.log" || { echo "no splash window"; exit 1; }
 # The default settings.ini sets the texture limit after the quality keys, so

@@ -9,7 +9,7 @@ run=$1 shot=$2 viewer=$3 grab=$4
 files=("${@:5}")
 cd "$run"
 # Line-buffered, so the log is whole when the viewer is stopped.
-stdbuf -oL "$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
+KESTRAVA_LINE_BUFFERED=1 "$viewer" "${files[@]}" </dev/null >viewer.log 2>&1 &
 pid=$!
 # A search walks the window tree; a window that closes meanwhile (the splash)
 # makes that search fail with an X error, so search again until it appears.
@@ -26,20 +26,36 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 # The first of the four buttons is "RGBA".
 xdotool mousemove --sync $((X + WIDTH / 8)) $((Y + HEIGHT / 2)) click 1
-sleep 8
-"$grab" grab "$shot"
-rc=$?
-# The splash window has the same title but is gone by now; take the largest.
-best=0
-for w in $(xdotool search --onlyvisible --name "Kestrava Viewer v2.04" 2>/dev/null); do
-  geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-  eval "$geometry"
-  if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then
-    best=$((WIDTH * HEIGHT))
-    printf '%s\n' "$geometry" > geometry.txt
-  fi
+# shellcheck source=e2e_lib.sh
+. "$(dirname "$0")/e2e_lib.sh"
+main_window() {
+  local w
+  w=$(mainwindow 1) && xdotool getwindowgeometry --shell "$w" > geometry.txt
+}
+# The frames come once the volume is uploaded, late on a loaded machine or in
+# a sanitizer build: wait until the main window shows the volume in its 3D
+# view (the left three quarters) and the screen has stopped changing, with
+# the slice column (the right quarter) showing more than its frames and
+# lines or, for a volume too small for that, no change for five seconds. A
+# box in front of the volume (a refused or altered load) keeps it from being
+# drawn and fails the run.
+lit_in() { "$grab" lit "$shot" $((X + WIDTH * $1 / 100)) $((Y + HEIGHT * 12 / 100)) $((WIDTH * ($2 - $1) / 100)) $((HEIGHT * 78 / 100)) | cut -d' ' -f1; }
+rc=1 steady=0
+for _ in $(seq 90); do
+  sleep 1
+  kill -0 "$pid" 2>/dev/null || break
+  main_window || continue
+  # shellcheck disable=SC1091
+  . ./geometry.txt
+  [ -f "$shot" ] && mv "$shot" previous.png
+  "$grab" grab "$shot" || break
+  grep -qE "Loading 3D Texture maps|Creating 2D Texture maps" viewer.log && [ "$(lit_in 10 70)" -gt 200 ] || continue
+  [ -f previous.png ] && [ "$("$grab" diff previous.png "$shot" "$X" "$Y" "$WIDTH" "$HEIGHT")" -lt 50 ] || { steady=0; continue; }
+  steady=$((steady + 1))
+  [ "$(lit_in 78 93)" -gt 2000 ] || [ $steady -ge 5 ] && { rc=0; break; }
 done
-[ "$best" -gt 0 ] || rc=1
+[ $rc -eq 0 ] || echo "the volume was not drawn, or the screen never stopped changing (see $shot)"
+main_window || rc=1
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit $rc

@@ -71,6 +71,24 @@ TEST(FrameGeometry, EyeFrustumShiftsWithTheSeparation)
     EXPECT_DOUBLE_EQ(right.right, -f.left);
 }
 
+TEST(FrameGeometry, StereoHalfWidthIsWhereTheEyeFrustumsSidesMeetThatDistance)
+{
+    Camera camera;
+    camera.zNear = 0.5f;
+    camera.focalDistance = 10.0f;
+    camera.viewportWidth = 1200;
+    const StereoAspect aspect{1, 2};
+    const Frustum f = stereoFrustum(0.0f, camera, aspect);
+    for (double distance : {1.0, 40.0, 512.0}) {
+        const double half = stereoHalfWidthAt(camera, aspect, distance);
+        // glFrustum's x row for a point at (half, 0, -distance): the right edge of the picture.
+        const double ndc = (2.0 * f.zNear / (f.right - f.left) * half + (f.right + f.left) / (f.right - f.left) * -distance) / distance;
+        EXPECT_NEAR(ndc, 1.0, 1e-9) << distance;
+    }
+    EXPECT_EQ(stereoHalfWidthAt(camera, aspect, 0.0), 0.0) << "the eye itself";
+    EXPECT_EQ(stereoHalfWidthAt(camera, aspect, -5.0), 0.0) << "behind the eye";
+}
+
 TEST(FrameGeometry, AnaglyphEyesWriteRedAndTheirModesChannels)
 {
     struct Case

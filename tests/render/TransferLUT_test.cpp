@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace TransferLUT;
@@ -170,7 +171,7 @@ TEST_F(Tables, CurveModesWriteTheirTableAndChannels)
             const auto& other = k.opacity ? r->colourLUT : r->alphaLUT;
             EXPECT_EQ(curve[100][c], written ? 40 : 100) << k.mode << " channel " << c;
             EXPECT_EQ(rendered[100][c], written ? 40 : 100) << k.mode << " channel " << c;
-            EXPECT_EQ(rendered[0][c], written ? 0 : 0) << k.mode;
+            EXPECT_EQ(rendered[255][c], written ? 40 : 255) << k.mode << " channel " << c;
             EXPECT_EQ(other[100][c], 100) << k.mode;
         }
     }
@@ -189,18 +190,26 @@ TEST_F(Tables, CurveOfTheEditorWithItsFirstSampleAtTheBottomGivesZero)
 
 TEST_F(Tables, AnyChannelInvertFlagInvertsEveryCurveOnce)
 {
-    r->invert[TF_G - 1] = 1;
-    r->setCurveLUT(curveGiving([](int) { return 40; }), 256, 0, TF_L);
-    EXPECT_EQ(r->colourCurveLUT[7][0], 215);
-    EXPECT_EQ(r->colourCurveLUT[7][1], 215);
-    EXPECT_EQ(r->colourCurveLUT[7][2], 215);
-    r->setCurveLUT(curveGiving([](int) { return 40; }), 256, 0, TF_G);
-    EXPECT_EQ(r->colourCurveLUT[7][1], 215); // once, like red and blue
-    // The luminance flags alone do not invert.
-    SetUp();
-    r->invert[TF_L - 1] = r->invert[TF_LA - 1] = 1;
-    r->setCurveLUT(curveGiving([](int) { return 40; }), 256, 0, TF_L);
-    EXPECT_EQ(r->colourCurveLUT[7][0], 40);
+    // Each flag alone: those of R, G, B, RA, GA and BA invert, L and LA do not.
+    for (int flag = TF_L; flag <= TF_BA; ++flag) {
+        SCOPED_TRACE(testing::Message() << "flag of mode " << flag);
+        SetUp();
+        r->invert[flag - 1] = 1;
+        const int expected = flag >= TF_R ? 215 : 40;
+        r->setCurveLUT(curveGiving([](int) { return 40; }), 256, 0, TF_L);
+        EXPECT_EQ(r->colourCurveLUT[7][0], expected);
+        EXPECT_EQ(r->colourCurveLUT[7][1], expected);
+        EXPECT_EQ(r->colourCurveLUT[7][2], expected);
+        r->setCurveLUT(curveGiving([](int) { return 40; }), 256, 0, TF_G);
+        EXPECT_EQ(r->colourCurveLUT[7][1], expected); // once, like red and blue
+        r->setCurvesLUT(curveGiving([](int) { return 40; }), curveGiving([](int) { return 50; }),
+                        curveGiving([](int) { return 60; }), curveGiving([](int) { return 70; }),
+                        curveGiving([](int) { return 80; }), curveGiving([](int) { return 90; }), 256, 0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(r->colourCurveLUT[7][c], flag >= TF_R ? 215 - 10 * c : 40 + 10 * c) << c;
+            EXPECT_EQ(r->alphaCurveLUT[7][c], flag >= TF_R ? 185 - 10 * c : 70 + 10 * c) << c;
+        }
+    }
 }
 
 TEST_F(Tables, SixCurvesUseTheirOwnParameters)
@@ -245,6 +254,28 @@ TEST_F(Tables, BrightContrastAndThresholdStoreForTheGroupAndRebuildFromTheCurveT
     r->setThreshold(TF_GA, 0, 150);
     EXPECT_EQ(r->alphaLUT[100][1], 50);
     EXPECT_EQ(r->alphaLUT[200][1], 0);
+}
+
+// Curve tables whose columns differ: a single channel mode's brightness or
+// threshold rebuilds its own column from its own curve column, and only it.
+TEST_F(Tables, SingleChannelRebuildsReadAndWriteOnlyTheirOwnColumn)
+{
+    const int modes[6] = {TF_R, TF_G, TF_B, TF_RA, TF_GA, TF_BA};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(testing::Message() << "mode " << modes[k]);
+        SetUp();
+        r->setCurvesLUT(curveGiving([](int) { return 10; }), curveGiving([](int) { return 20; }),
+                        curveGiving([](int) { return 30; }), curveGiving([](int) { return 40; }),
+                        curveGiving([](int) { return 50; }), curveGiving([](int) { return 60; }), 256, 0);
+        r->setBrightContrast(modes[k], 200, 100);
+        r->setThreshold(modes[k], 0, 150);
+        for (int j = 0; j < 6; ++j) {
+            const auto& rendered = j < 3 ? r->colourLUT : r->alphaLUT;
+            const int base = 10 * (j + 1);
+            EXPECT_EQ(rendered[100][j % 3], j == k ? 2 * base : base) << "column of mode " << modes[j];
+            EXPECT_EQ(rendered[200][j % 3], j == k ? 0 : base) << "column of mode " << modes[j];
+        }
+    }
 }
 
 TEST_F(Tables, ModesOutsideTheTableChangeNothingButStillRefreshTheHistogram)
@@ -296,12 +327,19 @@ TEST_F(Tables, InvertFlagsAndTransferParametersAreOnlyStored)
         EXPECT_EQ(r->brightness[2 + k], 21 + k);
         EXPECT_EQ(r->contrast[2 + k], 31 + k);
     }
-    EXPECT_EQ(r->invert[2], 1);
-    EXPECT_EQ(r->invert[3], 0);
-    EXPECT_EQ(r->invert[7], 1);
     EXPECT_EQ(r->thresholdMin[0], 0); // L and LA keep theirs
     EXPECT_EQ(r->colourLUT[0][0], 0);
     EXPECT_EQ(r->colourLUT[9][0], 9); // nothing rebuilt
+
+    // Each invert flag alone lands on its own mode.
+    for (int k = 0; k < 6; ++k) {
+        bool inv[6] = {};
+        inv[k] = true;
+        r->setTransferParameters(0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 100, 100, 100, 100, 100, 100, 100,
+                                 100, 100, 100, 100, 100, inv[0], inv[1], inv[2], inv[3], inv[4], inv[5]);
+        for (int m = TF_R; m <= TF_BA; ++m)
+            EXPECT_EQ(r->invert[m - 1], m == TF_R + k ? 1 : 0) << "flag " << k << " mode " << m;
+    }
 }
 
 TEST_F(Tables, HistogramThroughTheTablesOrStraight)
@@ -339,6 +377,45 @@ TEST_F(Tables, HistogramThroughTheTablesOrStraight)
     EXPECT_EQ(sink.bins[7], 14);
     EXPECT_EQ(sink.bins[0], 0);
     EXPECT_GT(sink.repaints, 3);
+}
+
+// One value 10 in the volume, with counts that differ per channel, through
+// tables whose columns differ per channel: each mode's bins hold its own
+// channel's count at its own column's entry, and nothing anywhere else.
+TEST_F(Tables, HistogramOfEachModeReadsItsOwnChannelAndColumn)
+{
+    const double counts[3] = {1, 20, 300};
+    for (int c = 0; c < 3; ++c) {
+        volume.histRGB[10][c] = counts[c];
+        r->colourLUT[10][c] = (unsigned char)(11 + c);
+        r->alphaLUT[10][c] = (unsigned char)(21 + c);
+    }
+    struct Case {
+        int mode;
+        std::vector<std::pair<int, double>> throughTables; // bin, count
+        std::vector<std::pair<int, double>> straight;
+    } cases[] = {
+        {TF_L, {{11, 1}, {12, 20}, {13, 300}}, {{10, 321}}},
+        {TF_LA, {{21, 1}, {22, 20}, {23, 300}}, {{10, 321}}},
+        {TF_R, {{11, 1}}, {{10, 1}}},
+        {TF_G, {{12, 20}}, {{10, 20}}},
+        {TF_B, {{13, 300}}, {{10, 300}}},
+        {TF_RA, {{21, 1}}, {{10, 1}}},
+        {TF_GA, {{22, 20}}, {{10, 20}}},
+        {TF_BA, {{23, 300}}, {{10, 300}}},
+    };
+    for (const Case& k : cases)
+        for (int lut : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "mode " << k.mode << " through the tables " << lut);
+            r->lutHistogram = lut;
+            sink.mode = k.mode;
+            r->updateHistogram();
+            double expected[256] = {};
+            for (const auto& [bin, count] : lut ? k.throughTables : k.straight)
+                expected[bin] = count;
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(sink.bins[i], expected[i]) << "bin " << i;
+        }
 }
 
 TEST(TablesWithoutEditor, HistogramIsSkippedAndTablesStillBuilt)

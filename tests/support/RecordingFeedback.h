@@ -25,6 +25,7 @@ public:
     {
         QString title;
         QString text;
+        QString informative;
     };
 
     RecordingFeedback() { previous = Feedback::install(this); }
@@ -49,7 +50,10 @@ public:
         return std::make_unique<Recorder>(op, stopAt);
     }
 
-    void warning(const QString& title, const QString& text) override { messages.push_back({title, text}); }
+    void warning(const QString& title, const QString& text, const QString& informative) override
+    {
+        messages.push_back({title, text, informative});
+    }
 
     // Convenience views of what was recorded.
     QStringList labels() const

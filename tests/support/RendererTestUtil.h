@@ -6,11 +6,13 @@
 
 #include "ConsoleCapture.h"
 #include "GlTestContext.h"
+#include "SyntheticVolume.h"
 #include "VolumeData.h"
 
 #include <QOpenGLFramebufferObject>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,15 +30,9 @@ inline unsigned char codedBlue(int x, int y, int z) { return (unsigned char)(x +
 inline void fillVolume(VolumeData& v, int w, int h, int d,
                        const std::function<unsigned char(int, int, int, int)>& value)
 {
-    v.width = v.sourceWidth = w;
-    v.height = v.sourceHeight = h;
-    v.depth = v.sourceDepth = d;
-    v.replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(w, h, d)));
-    for (int z = 0; z < d; ++z)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c)
-                    v.voxels[std::size_t(v.index(x, y, z)) * 3 + std::size_t(c)] = value(x, y, z, c);
+    fillVoxels(v, w, h, d, [&value](int x, int y, int z) {
+        return std::array<unsigned char, 3>{value(x, y, z, 0), value(x, y, z, 1), value(x, y, z, 2)};
+    });
 }
 
 inline void fillCoded(VolumeData& v, int w, int h, int d)

@@ -21,17 +21,15 @@ struct TiffSpec
     int photometric = PHOTOMETRIC_MINISBLACK;
     int sampleFormat = SAMPLEFORMAT_UINT;
     int tile = 0; // tile edge, 0 = strips
+    int rowsPerStrip = 0; // 0 = libtiff's default
     int compression = COMPRESSION_NONE;
     std::vector<std::uint16_t> palette; // 3 x 2^bits entries for PHOTOMETRIC_PALETTE
 };
 
-// sample(x, y, s) gives sample s of pixel (x, y); values are cut to the bit depth.
-inline bool writeTiff(const QString& path, const TiffSpec& t,
-                      const std::function<std::uint32_t(int, int, int)>& sample)
+// One page (directory) into an open file. sample(x, y, s) gives sample s of
+// pixel (x, y); values are cut to the bit depth.
+inline bool writeTiffPage(TIFF* tif, const TiffSpec& t, const std::function<std::uint32_t(int, int, int)>& sample)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif)
-        return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(t.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(t.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(t.bits));
@@ -82,12 +80,40 @@ inline bool writeTiff(const QString& path, const TiffSpec& t,
                 ok = TIFFWriteTile(tif, tileBuf.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0) >= 0;
             }
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                     t.rowsPerStrip > 0 ? std::uint32_t(t.rowsPerStrip) : TIFFDefaultStripSize(tif, 0));
         std::vector<unsigned char> row(std::size_t(TIFFScanlineSize(tif)));
         for (int y = 0; y < t.height && ok; ++y) {
             pack(y, 0, t.width, row);
             ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) >= 0;
         }
+    }
+    return ok;
+}
+
+inline bool writeTiff(const QString& path, const TiffSpec& t,
+                      const std::function<std::uint32_t(int, int, int)>& sample)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    const bool ok = writeTiffPage(tif, t, sample);
+    TIFFClose(tif);
+    return ok;
+}
+
+// pages pages of one layout in one file; sample(page, x, y, s).
+inline bool writeTiffPages(const QString& path, const TiffSpec& t, int pages,
+                           const std::function<std::uint32_t(int, int, int, int)>& sample)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    bool ok = true;
+    for (int page = 0; page < pages && ok; ++page) {
+        ok = writeTiffPage(tif, t, [&](int x, int y, int s) { return sample(page, x, y, s); });
+        if (ok && page + 1 < pages)
+            ok = TIFFWriteDirectory(tif) != 0;
     }
     TIFFClose(tif);
     return ok;

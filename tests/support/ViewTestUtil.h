@@ -2,6 +2,7 @@
 // Helpers for tests of the 3D view and the slice views: input events sent
 // straight to a widget, waiting until a shown view has OpenGL, and the small
 // test volume whose voxel colours say where they come from.
+#include "SyntheticVolume.h"
 #include "VolumeData.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 namespace ViewTest {
@@ -54,19 +56,9 @@ inline bool waitFor(const std::function<bool()>& ready, int ms = 10000)
 // A w x h x d volume whose voxel (x, y, z) is (4x, 8y, 16z) (each mod 256).
 inline void fillTestVolume(VolumeData& v, int w, int h, int d)
 {
-    unsigned char* buffer = VolumeData::allocateBuffer(VolumeData::voxelBytes(w, h, d));
-    for (int z = 0; z < d; ++z)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned char* p = buffer + ((std::size_t(z) * h + y) * w + x) * 3;
-                p[0] = (unsigned char)(4 * x);
-                p[1] = (unsigned char)(8 * y);
-                p[2] = (unsigned char)(16 * z);
-            }
-    v.replaceVoxels(buffer);
-    v.width = v.sourceWidth = w;
-    v.height = v.sourceHeight = h;
-    v.depth = v.sourceDepth = d;
+    fillVoxels(v, w, h, d, [](int x, int y, int z) {
+        return std::array<unsigned char, 3>{(unsigned char)(4 * x), (unsigned char)(8 * y), (unsigned char)(16 * z)};
+    });
     v.maxRes = w > h ? (w > d ? w : d) : (h > d ? h : d);
     v.resizeFactor = Float3{1.0f, 1.0f, 1.0f};
 }

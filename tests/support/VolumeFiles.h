@@ -37,6 +37,9 @@ inline bool writePngStack(const QString& dir)
     QDir().mkpath(dir);
     VolumeData v;
     fillBlockVolume(v);
+    // As every loader sets it: the stack's voxelscale.txt is this times the
+    // voxel scale, and a zero there is refused when the stack is read.
+    v.resizeFactor = Float3{1.0f, 1.0f, 1.0f};
     VOLIO io;
     io.volume = &v;
     return io.save_PNG(dir);

@@ -1,7 +1,11 @@
 // main() of the GL tests: the default surface format must be set before the
-// application exists, exactly as the viewer does it.
+// application exists, exactly as the viewer does it. Sanitizer builds load
+// the driver once and keep it loaded to the end, as the viewer does.
+#include "GL_DriverPin.h"
 #include "GL_SurfaceFormat.h"
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -9,6 +13,17 @@ int main(int argc, char** argv)
     GL_setDefaultSurfaceFormat();
 
     QApplication app(argc, argv);
+#ifdef KV_SANITIZE
+    {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (context.create() && context.makeCurrent(&surface)) {
+            GL_keepDriverLoaded();
+            context.doneCurrent();
+        }
+    }
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -303,27 +303,30 @@ private slots:
 
     void resetParametersCarryTheSixChannelModesInOrder()
     {
-        for (int m = 0; m < TransferModeCount; ++m) {
-            w->thresholdMin[m] = 10 * m + 1;
-            w->thresholdMax[m] = 10 * m + 2;
-            w->brightness[m] = 10 * m + 3;
-            w->contrast[m] = 10 * m + 4;
-            w->invert[m] = (m % 2) == 1;
-        }
-        QSignalSpy spy(w, &QtHistogram::hist_reset_transfer_function_parameters_signal);
-        w->emitResetParameters();
-        QCOMPARE(spy.count(), 1);
-        const QList<QVariant> a = spy.first();
-        QCOMPARE(a.size(), 30);
-        const int channelModes[6] = {TF_R, TF_G, TF_B, TF_RA, TF_GA, TF_BA};
-        for (int k = 0; k < 6; ++k) {
-            const int m = channelModes[k] - 1;
-            QCOMPARE(a[2 * k].toInt(), 10 * m + 1);
-            QCOMPARE(a[2 * k + 1].toInt(), 10 * m + 2);
-            QCOMPARE(a[12 + 2 * k].toInt(), 10 * m + 3);
-            QCOMPARE(a[12 + 2 * k + 1].toInt(), 10 * m + 4);
-            QCOMPARE(a[24 + k].toBool(), (m % 2) == 1);
-            QCOMPARE(a[24 + k].metaType(), QMetaType::fromType<bool>());
+        // Each invert flag alone, so a flag sent in another's place shows.
+        for (int on = 0; on < TransferModeCount; ++on) {
+            for (int m = 0; m < TransferModeCount; ++m) {
+                w->thresholdMin[m] = 10 * m + 1;
+                w->thresholdMax[m] = 10 * m + 2;
+                w->brightness[m] = 10 * m + 3;
+                w->contrast[m] = 10 * m + 4;
+                w->invert[m] = m == on;
+            }
+            QSignalSpy spy(w, &QtHistogram::hist_reset_transfer_function_parameters_signal);
+            w->emitResetParameters();
+            QCOMPARE(spy.count(), 1);
+            const QList<QVariant> a = spy.first();
+            QCOMPARE(a.size(), 30);
+            const int channelModes[6] = {TF_R, TF_G, TF_B, TF_RA, TF_GA, TF_BA};
+            for (int k = 0; k < 6; ++k) {
+                const int m = channelModes[k] - 1;
+                QCOMPARE(a[2 * k].toInt(), 10 * m + 1);
+                QCOMPARE(a[2 * k + 1].toInt(), 10 * m + 2);
+                QCOMPARE(a[12 + 2 * k].toInt(), 10 * m + 3);
+                QCOMPARE(a[12 + 2 * k + 1].toInt(), 10 * m + 4);
+                QVERIFY2(a[24 + k].toBool() == (m == on), qPrintable(QStringLiteral("flag %1 set, mode %2").arg(on).arg(m)));
+                QCOMPARE(a[24 + k].metaType(), QMetaType::fromType<bool>());
+            }
         }
     }
 

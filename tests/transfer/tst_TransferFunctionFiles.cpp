@@ -158,7 +158,7 @@ private slots:
             QCOMPARE(h.brightness[0], 120);
             QCOMPARE(feedback.messages.size(), std::size_t(1));
             QCOMPARE(feedback.messages[0].title, QStringLiteral("ERROR"));
-            QVERIFY(feedback.messages[0].text.contains(name));
+            QVERIFY(feedback.messages[0].informative.contains(QDir::toNativeSeparators(name)));
             // The curve still edits: its samples were kept too.
             QCOMPARE(h.curves[TF_GA - 1].spline.samples.size(), std::size_t(256));
         }

@@ -47,7 +47,7 @@ private slots:
 
     void warningIsAParentlessModalBoxWithOneOkButton()
     {
-        QString title, text;
+        QString title, text, informative;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
         bool parentless = false;
@@ -56,15 +56,18 @@ private slots:
             QVERIFY(box);
             title = box->windowTitle();
             text = box->text();
+            informative = box->informativeText();
             icon = box->icon();
             buttons = int(box->buttons().size());
             parentless = !box->parentWidget();
             QCOMPARE(box->standardButton(box->defaultButton()), QMessageBox::Ok);
             box->defaultButton()->click();
         });
-        QtFeedback().warning(QStringLiteral("ERROR"), QStringLiteral("Failed to allocate memory in [VOLIO load_RAW()]\n"));
+        QtFeedback().warning(QStringLiteral("ERROR"), QStringLiteral("Failed to allocate memory in [VOLIO load_RAW()]\n"),
+                             QStringLiteral("/data/cells.raw: No space left on device"));
         QCOMPARE(title, QStringLiteral("ERROR"));
         QCOMPARE(text, QStringLiteral("Failed to allocate memory in [VOLIO load_RAW()]\n"));
+        QCOMPARE(informative, QStringLiteral("/data/cells.raw: No space left on device"));
         QCOMPARE(icon, QMessageBox::Warning);
         QCOMPARE(buttons, 1);
         QVERIFY(parentless);
