@@ -31,7 +31,7 @@ cmake --build build -j"$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BENCH=OFF "$WERROR"
 background asan cmake --build build-asan -j"$JOBS"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 600
 finish asan
 
@@ -50,7 +50,7 @@ background tsan cmake --build build-tsan -j"$JOBS" --target render_gltest \
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0" \
 LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900
 
 # The core tests under ThreadSanitizer, and the texture builds, whose
@@ -59,7 +59,7 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 # the parallel layer annotates the rest.
 finish tsan
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build-tsan --output-on-failure -j2 -R '^render_VolumeRenderer_textures_gltest' --timeout 900 &
 tsan_gl=$!
 ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -L core --timeout 900

@@ -13,7 +13,10 @@
 # so removed the socket of a running server on a lower number, whose clients
 # then could not connect; fixed numbers raced with a server of the same
 # number still shutting down.) The server counts as ours once it takes a
-# client and is still running.
+# client and is still running. It never resets: by default a server resets
+# when its last client leaves, and a client that connects meanwhile is
+# refused, which is what the viewer met right after the check's client left
+# (under load, a few times in a few hundred).
 xrun() {
   local screen=$1 xlog xpid display="" rc=0 n
   shift
@@ -21,7 +24,7 @@ xrun() {
   for _ in $(seq 10); do
     n=$((300 + RANDOM % 600))
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >"$xlog" 2>&1 &
+    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$xlog" 2>&1 &
     xpid=$!
     for _ in $(seq 200); do
       kill -0 "$xpid" 2>/dev/null || break
