@@ -8,9 +8,10 @@
 // The volumes are one byte per voxel in RAW files that the peer script hands
 // to scikit-image and VTK too (bench/peers/run_iso_peers.sh), with the
 // smoothed samples as float32 RAW files beside them. Run with
-//   bench_analysis_IsoSurface_bench [--volume-dir=DIR] [--write-volumes]
+//   bench_analysis_IsoSurface_bench [--volume-dir=DIR] [--write-volumes] [--one-run]
 // (default DIR /tmp; files kestrava_cellsN.raw and kestrava_cellsN_smoothed.raw,
-// written when missing).
+// written when missing). --one-run times each extraction once after one
+// untimed run, as the peer script times the peers.
 #include "IsoSurface.h"
 #include "Parallel.h"
 
@@ -31,6 +32,7 @@
 namespace {
 
 std::string volumeDir = "/tmp";
+bool oneRun = false;
 constexpr float kernelSize = 3.0f, kernelSigma = 1.5f;
 
 std::string volumePath(int n, bool smoothed)
@@ -177,10 +179,7 @@ void BM_Extract(benchmark::State& state)
         dup2(nowhere, 1);
         close(nowhere);
     }
-    for (auto _ : state) {
-        Mesh mesh;
-        const double base = residentMiB();
-        resetPeak();
+    auto extract = [&](Mesh& mesh) {
         IsoSurface iso;
         iso.volume = &f.volume;
         iso.mesh = &mesh;
@@ -188,6 +187,16 @@ void BM_Extract(benchmark::State& state)
             iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
         else
             iso.compute(red, 100, 100, &f.lut[0][0]);
+    };
+    if (oneRun) {
+        Mesh warm;
+        extract(warm);
+    }
+    for (auto _ : state) {
+        Mesh mesh;
+        const double base = residentMiB();
+        resetPeak();
+        extract(mesh);
         added = std::max(added, peakMiB() - base);
         faces = mesh.numfaces;
         verts = mesh.numverts;
@@ -207,12 +216,18 @@ void BM_Extract(benchmark::State& state)
     state.counters["vertices"] = double(verts);
     state.counters["peakMiB"] = added;
 }
-BENCHMARK(BM_Extract)
-    ->ArgNames({"threads", "n", "smoothed"})
-    ->ArgsProduct({{1, 8}, {128, 256, 512}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
+void registerExtract()
+{
+    auto* b = benchmark::RegisterBenchmark("BM_Extract", BM_Extract)
+                  ->ArgNames({"threads", "n", "smoothed"})
+                  ->ArgsProduct({{1, 8}, {128, 256, 512}, {0, 1}})
+                  ->Unit(benchmark::kMillisecond)
+                  ->UseRealTime();
+    if (oneRun)
+        b->Iterations(1);
+    else
+        b->MinTime(1.0);
+}
 
 // The floor: every grid sample and every cube index, nothing else.
 void BM_ProbeClassifyOnly(benchmark::State& state)
@@ -274,6 +289,8 @@ int main(int argc, char** argv)
             volumeDir = argv[i] + 13;
         else if (std::strcmp(argv[i], "--write-volumes") == 0)
             writeOnly = true;
+        else if (std::strcmp(argv[i], "--one-run") == 0)
+            oneRun = true;
         else
             rest.push_back(argv[i]);
     }
@@ -290,6 +307,7 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    registerExtract();
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

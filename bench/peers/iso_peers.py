@@ -1,6 +1,6 @@
 """Marching cubes of the benchmark's RAW volumes in VTK (vtkFlyingEdges3D on
-1 and 8 threads, vtkMarchingCubes) and scikit-image at iso 100: median of
-several runs, triangles and vertices. Each size N reads DIR/kestrava_cellsN.raw
+1 and 8 threads, vtkMarchingCubes) and scikit-image at iso 100: the median of
+the timed runs after one untimed run, triangles and vertices. Each size N reads DIR/kestrava_cellsN.raw
 (one byte per voxel) and, for the smoothed rows, DIR/kestrava_cellsN_smoothed.raw
 (float32: the samples IsoSurface::computeSmoothed sweeps). One line a run:
   peer SIZE VARIANT NAME THREADS MS TRIANGLES VERTICES
@@ -17,7 +17,7 @@ sizes = [int(s) for s in sys.argv[3:]] or [128, 256, 512]
 
 
 def median(f):
-    times, result = [], None
+    times, result = [], f()
     for _ in range(runs):
         t = time.perf_counter()
         result = f()

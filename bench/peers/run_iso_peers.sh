@@ -2,40 +2,68 @@
 # Side by side: our iso-surface extraction (compute and computeSmoothed) and
 # VTK's vtkFlyingEdges3D (1 and 8 threads), vtkMarchingCubes and Debian's
 # scikit-image (marching_cubes) on the same synthetic cell volumes of 128^3,
-# 256^3 and 512^3 at iso 100, in one run; the smoothed rows give the peers
-# the samples our smoothed run sweeps. Prints every median, the triangle
-# counts and our time over flying edges'. Installs the peers
-# (scripts/deps.sh --peers) when they are missing. Usage, from the source
-# folder after building the benchmark in BUILD (default build, the tree
-# scripts/run.sh builds for users; the figures mean little in a debug build):
-#   bench/peers/run_iso_peers.sh [runs] [BUILD]
+# 256^3 and 512^3 at iso 100; the smoothed rows give the peers the samples
+# our smoothed run sweeps. The two sides take turns, one whole run each per
+# round, the first of a round changing from round to round; each side times
+# every extraction once after one untimed run, and each row is the median of
+# the rounds on both sides. Prints the medians, the triangle counts and our
+# time over flying edges'. Installs the peers (scripts/deps.sh --peers) when
+# they are missing. Usage, from the source folder after building the
+# benchmark in BUILD (default build, the tree scripts/run.sh builds for
+# users; the figures mean little in a debug build):
+#   bench/peers/run_iso_peers.sh [rounds] [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-runs="${1:-3}"
+rounds="${1:-5}"
 build="${2:-build}"
 bash scripts/deps.sh --peers
 dir=/tmp
 bench="$build/bench/bench_analysis_IsoSurface_bench"
 [ -f "$dir/kestrava_cells512_smoothed.raw" ] || "$bench" --volume-dir="$dir" --write-volumes
-echo "load: $(uptime)"
+echo "load before: $(cat /proc/loadavg)"
 peers=$(mktemp)
 ours=$(mktemp)
-trap 'rm -f "$peers" "$ours"' EXIT
-# Debian's interpreter, which the packages install into.
-/usr/bin/python3 bench/peers/iso_peers.py "$dir" "$runs" | tee "$peers"
-"$bench" --volume-dir="$dir" --benchmark_filter=BM_Extract --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | tee "$ours"
-echo "load: $(uptime)"
-# Ours against flying edges at the same size, variant and thread count.
-awk -F'[ ,]' '
-  FNR == NR && $1 == "peer" { ms[$2 " " $3 " " $4 " " $5] = $6; tri[$2 " " $3 " " $4 " " $5] = $7; next }
-  FNR != NR && $1 ~ /BM_Extract.*_median"?$/ {
-    name = $1; gsub(/"/, "", name)
-    split(name, part, "/")
-    t = part[2]; sub(/.*:/, "", t); n = part[3]; sub(/.*:/, "", n); s = part[4]; sub(/.*:/, "", s)
-    variant = s == "1" ? "smoothed" : "plain"
-    key = n " " variant " vtkFlyingEdges3D " t
-    # csv: name,iterations,real_time,cpu_time,time_unit,...,"cells/s","peakMiB","triangles","vertices"
-    printf "%-4s %-8s %d thread(s): ours %8.2f ms, flying edges %8.2f ms, ratio %5.2f (triangles: ours %s, flying edges %s)\n",
-      n, variant, t, $3, ms[key], (ms[key] > 0 ? $3 / ms[key] : 0), $13, tri[key]
-  }' "$peers" "$ours"
+trap 'rm -f "$peers" "$ours"*' EXIT
+for round in $(seq "$rounds"); do
+  order="peers ours"
+  [ $((round % 2)) -eq 0 ] && order="ours peers"
+  for who in $order; do
+    if [ "$who" = peers ]; then
+      # Debian's interpreter, which the packages install into.
+      /usr/bin/python3 bench/peers/iso_peers.py "$dir" 1 >>"$peers"
+    else
+      "$bench" --volume-dir="$dir" --one-run --benchmark_filter=BM_Extract --benchmark_format=json \
+        2>/dev/null >"$ours.$round"
+    fi
+  done
+done
+echo "load after: $(cat /proc/loadavg)"
+# Every peer's median; ours against flying edges at the same size, variant
+# and thread count.
+/usr/bin/python3 - "$peers" "$ours".* <<'PY'
+import collections, json, statistics, sys
+peer, tri = collections.defaultdict(list), {}
+for line in open(sys.argv[1]):
+    w = line.split()
+    if len(w) == 8 and w[0] == "peer":
+        key = (w[1], w[2], w[3], w[4])
+        peer[key].append(float(w[5]))
+        tri[key] = w[6]
+for (n, variant, name, t), ms in sorted(peer.items(), key=lambda kv: (int(kv[0][0]), kv[0][1:])):
+    print("peer %-4s %-8s %-22s %d thread(s): %9.2f ms (median of %d), triangles %s" % (
+        n, variant, name, int(t), statistics.median(ms), len(ms), tri[(n, variant, name, t)]))
+ours, otri = collections.defaultdict(list), {}
+for path in sys.argv[2:]:
+    for run in json.load(open(path))["benchmarks"]:
+        part = dict(p.split(":", 1) for p in run["name"].split("/")[1:] if ":" in p)
+        key = (part["n"], "smoothed" if part["smoothed"] == "1" else "plain", part["threads"])
+        ours[key].append(float(run["real_time"]))
+        otri[key] = "%d" % run["triangles"]
+for (n, variant, t), ms in sorted(ours.items(), key=lambda kv: (int(kv[0][0]), kv[0][1], int(kv[0][2]))):
+    a = statistics.median(ms)
+    fe = peer.get((n, variant, "vtkFlyingEdges3D", t))
+    b = statistics.median(fe) if fe else 0.0
+    print("%-4s %-8s %s thread(s): ours %8.2f ms, flying edges %8.2f ms, ratio %5.2f (medians of %d; "
+          "triangles: ours %s, flying edges %s)" % (n, variant, t, a, b, a / b if b else 0.0, len(ms), otri[(n, variant, t)],
+                                                  tri.get((n, variant, "vtkFlyingEdges3D", t), "-")))
+PY

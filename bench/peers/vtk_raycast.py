@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """The benchmark volume of bench/render/SlicingPasses_bench.cpp drawn by VTK's
-GPU ray-cast mapper in the same 512 x 512 window, from the same view: ms per
-frame (Render() followed by glFinish through a pixel read) for composite,
-maximum intensity and shaded composite. Run through run_vtk_peer.sh."""
-import math
+GPU ray-cast mapper in the same 512 x 512 window, from the same view, for
+composite, maximum intensity and shaded composite at sample distances of 1
+and 0.5 voxels: each frame (Render() followed by glFinish through a pixel
+read) timed on its own and printed as "frame vtk NAME SPACING MS", as the
+benchmark's --peer-frames mode prints ours. With a folder, each picture is
+written once after its frames as vtk_NAME_SPACING.ppm, with the frame of a
+quarter of the distance as its reference vtk_ref_NAME_SPACING.ppm.
+Run through run_vtk_peer.sh: python3 vtk_raycast.py FRAMES [FOLDER]"""
 import sys
 import time
 
@@ -25,8 +29,18 @@ def volume_values():
     return np.rint(255.0 * ball * bands).astype(np.uint8)
 
 
+def write_picture(window, path):
+    grab = vtk.vtkUnsignedCharArray()
+    window.GetPixelData(0, 0, 511, 511, 0, grab, 0)
+    rgb = numpy_support.vtk_to_numpy(grab).reshape(512, 512, 3)[::-1]
+    with open(path, "wb") as f:
+        f.write(b"P6\n512 512\n255\n")
+        f.write(np.ascontiguousarray(rgb).tobytes())
+
+
 def main():
     frames = int(sys.argv[1]) if len(sys.argv) > 1 else 20
+    shots = sys.argv[2] if len(sys.argv) > 2 else ""
     data = volume_values()
     image = vtk.vtkImageData()
     image.SetDimensions(EDGE, EDGE, EDGE)
@@ -84,18 +98,21 @@ def main():
                         ("MIP", lambda: (mapper.SetBlendModeToMaximumIntensity(), prop.ShadeOff())),
                         ("shaded", lambda: (mapper.SetBlendModeToComposite(), prop.ShadeOn()))):
         setup()
-        frame()
-        frame()
-        best = math.inf
-        total = 0.0
-        for _ in range(frames):
-            t = time.perf_counter()
+        for distance in (1.0, 0.5):
+            at = "%.2f" % distance
+            mapper.SetSampleDistance(distance)
             frame()
-            d = time.perf_counter() - t
-            best = min(best, d)
-            total += d
-        print("VTK %-9s best %7.1f ms  mean %7.1f ms  (%d frames)" % (name, best * 1e3, total / frames * 1e3, frames))
-
+            frame()
+            for _ in range(frames):
+                t = time.perf_counter()
+                frame()
+                print("frame vtk %s %s %.3f" % (name, at, (time.perf_counter() - t) * 1e3))
+            sys.stdout.flush()
+            if shots:
+                write_picture(window, "%s/vtk_%s_%s.ppm" % (shots, name, at))
+                mapper.SetSampleDistance(distance / 4)
+                frame()
+                write_picture(window, "%s/vtk_ref_%s_%s.ppm" % (shots, name, at))
 
 if __name__ == "__main__":
     main()

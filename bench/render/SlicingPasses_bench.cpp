@@ -8,6 +8,8 @@
 // LIBGL_ALWAYS_SOFTWARE=1 ./bench_render_SlicingPasses_bench (from the source
 // folder, which holds Shaders/). The "probe" rows draw the same slices with
 // a shader that only samples the volume once: the floor of slicing itself.
+// With --peer-frames=F it instead times each frame on its own for
+// bench/peers/run_vtk_peer.sh (see peerMain).
 #include "GL_SurfaceFormat.h"
 #include "VolumeRenderer.h"
 
@@ -21,10 +23,13 @@
 #include <QSurfaceFormat>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,14 +117,12 @@ void buildTextures(VolumeRenderer& r)
     r.resize(512, 512);
 }
 
-// Args: render mode, blend mode, lighting model, level of detail.
-void BM_Frame(benchmark::State& state)
+// The renderer set up for one kind of frame; slices 0 means the quality's own
+// count. Ends with a warm-up frame (shader variants, table upload).
+void prepare(VolumeRenderer& r, int mode, int blend, int lighting, bool lod, int slices = 0)
 {
-    VolumeRenderer& r = *scene->r;
-    r.renderMode = int(state.range(0));
-    r.blendMode = int(state.range(1));
-    const int lighting = int(state.range(2));
-    const bool lod = state.range(3) != 0;
+    r.renderMode = mode;
+    r.blendMode = blend;
     std::fflush(stdout);
     if (r.lightingState != (lighting == LIGHTING_NONE ? 2 : 4))
         r.setLightingModel(lighting);
@@ -127,8 +130,15 @@ void BM_Frame(benchmark::State& state)
     // What the view does while dragging: the smaller target, fewer slices.
     r.setLOD(lod ? 1 : 0);
     r.updatePostprocess();
-    r.numSlices = lod ? r.numSlicesLod : r.numSlicesFull;
-    r.render(0); // warm-up: shader variants, table upload
+    r.numSlices = slices > 0 ? slices : lod ? r.numSlicesLod : r.numSlicesFull;
+    r.render(0);
+}
+
+// Args: render mode, blend mode, lighting model, level of detail.
+void BM_Frame(benchmark::State& state)
+{
+    VolumeRenderer& r = *scene->r;
+    prepare(r, int(state.range(0)), int(state.range(1)), int(state.range(2)), state.range(3) != 0);
     for (auto _ : state)
         r.render(0); // ends with glFinish
     r.setLOD(0);
@@ -198,20 +208,95 @@ void BM_Probe(benchmark::State& state)
 
 const char* const modeNames[] = {"", "2D", "3D", "3Dsingle", "bricks", "2Dtrilinear"};
 
+struct Row {
+    int mode, blend, lighting;
+};
+const Row rows[] = {{RENDER_3D, BLEND_ALPHA, LIGHTING_NONE},       {RENDER_3D, BLEND_MIP, LIGHTING_NONE},
+                    {RENDER_3D, BLEND_ALPHA, LIGHTING_BLINN_PHONG}, {RENDER_3D, BLEND_MIP, LIGHTING_BLINN_PHONG},
+                    {RENDER_3D_SECTIONS, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_3D_SECTIONS, BLEND_MIP, LIGHTING_NONE},
+                    {RENDER_2D, BLEND_ALPHA, LIGHTING_NONE},       {RENDER_2D, BLEND_MIP, LIGHTING_NONE},
+                    {RENDER_2D_TRILINEAR, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_2D_TRILINEAR, BLEND_MIP, LIGHTING_NONE},
+                    {RENDER_BRICKS, BLEND_ALPHA, LIGHTING_NONE},   {RENDER_BRICKS, BLEND_MIP, LIGHTING_NONE}};
+
+std::string rowName(const Row& row)
+{
+    return std::string(modeNames[row.mode]) + (row.blend == BLEND_MIP ? "/MIP" : "/alpha")
+        + (row.lighting == LIGHTING_NONE ? "/NOLIGHT" : "/BLING-PHONG");
+}
+
+// The frame in the target as a binary PPM, rows from the top.
+bool writePicture(const std::string& path)
+{
+    scene->window->bind();
+    std::vector<unsigned char> rgb(512 * 512 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 512, 512, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fprintf(f, "P6\n512 512\n255\n") > 0;
+    for (int y = 511; y >= 0 && ok; --y)
+        ok = std::fwrite(rgb.data() + size_t(y) * 512 * 3, 1, 512 * 3, f) == 512 * 3;
+    return std::fclose(f) == 0 && ok;
+}
+
+// For bench/peers/run_vtk_peer.sh: the 3D-texture and 2D-stack rows at 256
+// and 512 slices (sample spacings of 1 and 0.5 voxels), the 3D rows also at
+// level of detail, each frame timed on its own and printed as
+// "frame ours NAME SPACING MS", spacing "lod" for level of detail. With a
+// folder, each picture is written once after its frames as
+// ours_NAME_SPACING.ppm ('/' as '-'), with the 3D-texture frame of four times
+// the slices as its reference ours_ref_BLEND-LIGHTING_SPACING.ppm.
+int peerMain(int frames, const std::string& shots)
+{
+    VolumeRenderer& r = *scene->r;
+    auto file = [&](std::string name) {
+        for (char& c : name)
+            if (c == '/')
+                c = '-';
+        return shots + "/" + name + ".ppm";
+    };
+    auto spacing = [](int slices) { return std::to_string(edge / double(slices)).substr(0, 4); };
+    int failed = 0;
+    for (const Row& row : rows) {
+        if (row.mode != RENDER_3D && row.mode != RENDER_2D && row.mode != RENDER_2D_TRILINEAR)
+            continue;
+        if (row.blend == BLEND_MIP && row.lighting != LIGHTING_NONE)
+            continue;
+        const std::string name = rowName(row);
+        for (int slices : {256, 512, 0}) {
+            if (slices == 0 && row.mode != RENDER_3D)
+                continue;
+            prepare(r, row.mode, row.blend, row.lighting, slices == 0, slices);
+            const std::string at = slices ? spacing(slices) : "lod";
+            for (int i = 0; i < frames; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                r.render(0); // ends with glFinish
+                const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - t0;
+                std::printf("frame ours %s %s %.3f\n", name.c_str(), at.c_str(), ms.count());
+            }
+            std::fflush(stdout);
+            if (!shots.empty() && slices) {
+                failed += !writePicture(file("ours_" + name + "_" + at));
+                if (row.mode == RENDER_3D) {
+                    prepare(r, RENDER_3D, row.blend, row.lighting, false, 4 * slices);
+                    const std::string kind = name.substr(name.find('/') + 1);
+                    failed += !writePicture(file("ours_ref_" + kind + "_" + at));
+                }
+            }
+            r.setLOD(0);
+        }
+    }
+    if (failed)
+        std::fprintf(stderr, "%d pictures could not be written to %s\n", failed, shots.c_str());
+    return failed ? 1 : 0;
+}
+
 void registerAll()
 {
-    struct Row {
-        int mode, blend, lighting;
-    } rows[] = {{RENDER_3D, BLEND_ALPHA, LIGHTING_NONE},       {RENDER_3D, BLEND_MIP, LIGHTING_NONE},
-                {RENDER_3D, BLEND_ALPHA, LIGHTING_BLINN_PHONG}, {RENDER_3D, BLEND_MIP, LIGHTING_BLINN_PHONG},
-                {RENDER_3D_SECTIONS, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_3D_SECTIONS, BLEND_MIP, LIGHTING_NONE},
-                {RENDER_2D, BLEND_ALPHA, LIGHTING_NONE},       {RENDER_2D, BLEND_MIP, LIGHTING_NONE},
-                {RENDER_2D_TRILINEAR, BLEND_ALPHA, LIGHTING_NONE}, {RENDER_2D_TRILINEAR, BLEND_MIP, LIGHTING_NONE},
-                {RENDER_BRICKS, BLEND_ALPHA, LIGHTING_NONE},   {RENDER_BRICKS, BLEND_MIP, LIGHTING_NONE}};
     for (const Row& row : rows)
         for (int lod = 0; lod <= 1; ++lod) {
-            std::string name = std::string("Frame/") + modeNames[row.mode] + (row.blend == BLEND_MIP ? "/MIP" : "/alpha")
-                + (row.lighting == LIGHTING_NONE ? "/NOLIGHT" : "/BLING-PHONG") + (lod ? "/lod" : "/full");
+            std::string name = "Frame/" + rowName(row) + (lod ? "/lod" : "/full");
             benchmark::RegisterBenchmark(name.c_str(), BM_Frame)
                 ->Args({row.mode, row.blend, row.lighting, lod})
                 ->Unit(benchmark::kMillisecond)
@@ -238,6 +323,20 @@ int main(int argc, char** argv)
         return 1;
     }
     scene = &s;
+    int peerFrames = 0;
+    std::string shots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--peer-frames=", 0) == 0)
+            peerFrames = std::atoi(a.c_str() + 14);
+        else if (a.rfind("--shots=", 0) == 0)
+            shots = a.substr(8);
+    }
+    if (peerFrames > 0) {
+        const int rc = peerMain(peerFrames, shots);
+        scene = nullptr;
+        return rc;
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
