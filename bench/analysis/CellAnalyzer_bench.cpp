@@ -4,7 +4,12 @@
 // checksum of the labelled volume is printed with whether a serial run
 // gives the same bytes. A probe gives the floor of the labelling: one
 // parallel pass that reads each voxel's class and its three lower
-// neighbours' and writes a 4-byte label.
+// neighbours' and writes a 4-byte label. bench/peers/run_analysis_peers.sh
+// runs SciPy's and VTK's labelling on the same volume beside these, taking
+// turns with
+//   bench_analysis_CellAnalyzer_bench --one-run
+// which times each stage once after one untimed run, as the script times
+// the peers (the probe keeps its usual timing).
 #include "BenchVolume.h"
 #include "CellAnalyzer.h"
 #include "Parallel.h"
@@ -20,6 +25,7 @@
 
 namespace {
 
+bool oneRun = false;
 unsigned char lut[256][3];
 constexpr int thresholdMin = 100;
 
@@ -55,30 +61,47 @@ struct Quiet
 
 enum Stage { LABEL, REPORT, NEIGHBOURS };
 
+// A fresh copy of the volume and, for the neighbour flood, the labels it floods.
+void prepare(CellAnalyzer& a, VolumeData& v, Stage stage)
+{
+    BenchVolume::copy(v, source());
+    a.volume = &v;
+    if (stage == NEIGHBOURS) {
+        a.labelThreshold(lut, thresholdMin);
+        a.regionThreshold();
+    }
+}
+
+void stageWork(CellAnalyzer& a, Stage stage, const QString& reportPath)
+{
+    if (stage == NEIGHBOURS) {
+        a.findNeighbours();
+    } else {
+        a.labelThreshold(lut, thresholdMin);
+        if (stage == REPORT) {
+            a.regionThreshold();
+            a.freeVisited();
+            a.writeReport(reportPath);
+        }
+    }
+}
+
 void run(benchmark::State& state, Stage stage, const QString& reportPath)
 {
     VolumeData v;
+    if (oneRun) {
+        CellAnalyzer warm;
+        Quiet quiet;
+        prepare(warm, v, stage);
+        stageWork(warm, stage, reportPath);
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        BenchVolume::copy(v, source());
         CellAnalyzer a;
-        a.volume = &v;
         Quiet quiet;
-        if (stage == NEIGHBOURS) {
-            a.labelThreshold(lut, thresholdMin);
-            a.regionThreshold();
-        }
+        prepare(a, v, stage);
         state.ResumeTiming();
-        if (stage == NEIGHBOURS) {
-            a.findNeighbours();
-        } else {
-            a.labelThreshold(lut, thresholdMin);
-            if (stage == REPORT) {
-                a.regionThreshold();
-                a.freeVisited();
-                a.writeReport(reportPath);
-            }
-        }
+        stageWork(a, stage, reportPath);
         benchmark::DoNotOptimize(v.voxels);
         state.counters["regions"] = a.regionCount;
         state.counters["cells"] = double(a.keptColours.size());
@@ -144,20 +167,27 @@ void checksums(const QString& reportPath)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--one-run") == 0)
+            oneRun = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("Cells.txt"));
     source();
     checksums(report);
-    benchmark::RegisterBenchmark("Label", [](benchmark::State& s) { run(s, LABEL, QString()); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("Report", [&report](benchmark::State& s) { run(s, REPORT, report); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("Neighbours", [](benchmark::State& s) { run(s, NEIGHBOURS, QString()); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    const auto stage = [](const char* name, auto&& body) {
+        auto* b = benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (oneRun)
+            b->Iterations(1);
+    };
+    stage("Label", [](benchmark::State& s) { run(s, LABEL, QString()); });
+    stage("Report", [&report](benchmark::State& s) { run(s, REPORT, report); });
+    stage("Neighbours", [](benchmark::State& s) { run(s, NEIGHBOURS, QString()); });
     benchmark::RegisterBenchmark("ProbeLabelPass", BM_ProbeLabelPass)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,7 +5,10 @@
 // floor: one pass that reads the 27 red bytes of every window and writes one
 // byte (median, mean), and one that only converts the bytes to double and
 // back (Gaussian). bench/peers/run_analysis_peers.sh runs SciPy and VTK on
-// the same volume beside these.
+// the same volume beside these, taking turns with
+//   bench_analysis_VolumeFilter_bench --one-run
+// which times each filter once after one untimed run, as the script times
+// the peers (the probes keep their usual timing).
 #include "BenchVolume.h"
 #include "Parallel.h"
 #include "VolumeFilter.h"
@@ -20,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+bool oneRun = false;
 
 VolumeData& source()
 {
@@ -52,6 +57,12 @@ const std::vector<Filter>& filters()
 void runFilter(benchmark::State& state, const Filter& filter)
 {
     VolumeData v;
+    if (oneRun) {
+        BenchVolume::copy(v, source());
+        VolumeFilter warm;
+        warm.volume = &v;
+        filter.run(warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         BenchVolume::copy(v, source());
@@ -130,13 +141,24 @@ void checksums()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--one-run") == 0)
+            oneRun = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
     source();
     checksums();
-    for (const Filter& filter : filters())
-        benchmark::RegisterBenchmark(filter.name, [&filter](benchmark::State& s) { runFilter(s, filter); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const Filter& filter : filters()) {
+        auto* b = benchmark::RegisterBenchmark(filter.name, [&filter](benchmark::State& s) { runFilter(s, filter); })
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (oneRun)
+            b->Iterations(1);
+    }
     benchmark::RegisterBenchmark("ProbeWindowRead", BM_ProbeWindowRead)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("ProbeDoubleRoundTrip", BM_ProbeDoubleRoundTrip)
         ->Unit(benchmark::kMillisecond)

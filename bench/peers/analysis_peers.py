@@ -3,9 +3,14 @@
 256^3 RGB RAW file, x fastest), the same work as bench/analysis: the 3^3
 median of red (edges clamped), the Gaussian of sigma 1 on the three
 channels at radius 1 (width 3) and 4 (width 9, SciPy's default), and the
-labelling of the foreground red > 127 (6-connected). Seconds, best of the
-runs, with a checksum of each output. Run through run_analysis_peers.sh."""
+labelling of the foreground red > 127 (6-connected). Each operation is timed
+RUNS times after one untimed run; one line an operation, with the median
+and a checksum of the output:
+  peer TOOL NAME MS CHECKSUM THREADS NOTE...
+Usage: analysis_peers.py VOLUME [runs] [threads]; run_analysis_peers.sh
+runs it once a round beside our benchmarks."""
 import hashlib
+import statistics
 import sys
 import time
 
@@ -15,35 +20,34 @@ from scipy import ndimage
 EDGE = 256
 
 
-def best(runs, work):
-    times = []
-    out = None
+def median(runs, work):
+    times, out = [], work()
     for _ in range(runs):
         t = time.perf_counter()
         out = work()
         times.append(time.perf_counter() - t)
-    return min(times), out
+    return statistics.median(times), out
 
 
 def digest(a):
     return hashlib.sha1(np.ascontiguousarray(a).tobytes()).hexdigest()[:16]
 
 
-def report(tool, name, seconds, out, note=""):
-    print(f"{tool:6s} {name:24s} {seconds * 1000.0:9.1f} ms  checksum {digest(out)} {note}")
+def report(tool, name, seconds, out, threads, note):
+    print(f"peer {tool} {name} {seconds * 1000.0:.2f} {digest(out)} {threads} {note}", flush=True)
 
 
 def scipy_runs(volume, runs):
     red = volume[..., 0]
-    s, out = best(runs, lambda: ndimage.median_filter(red, size=3, mode="nearest"))
-    report("scipy", "Median3x3x3", s, out, "(red only, 1 thread)")
+    s, out = median(runs, lambda: ndimage.median_filter(red, size=3, mode="nearest"))
+    report("scipy", "Median3x3x3", s, out, 1, "red only")
     for width, truncate in ((3, 1.0), (9, 4.0)):
-        s, out = best(runs, lambda: ndimage.gaussian_filter(volume, sigma=(1, 1, 1, 0), mode="nearest",
+        s, out = median(runs, lambda: ndimage.gaussian_filter(volume, sigma=(1, 1, 1, 0), mode="nearest",
                                                              truncate=truncate))
-        report("scipy", f"GaussianSigma1Width{width}", s, out, "(3 channels, 1 thread)")
+        report("scipy", f"GaussianSigma1Width{width}", s, out, 1, "3 channels")
     mask = red > 127
-    s, (labels, count) = best(runs, lambda: ndimage.label(mask))
-    report("scipy", "Label", s, labels, f"({count} foreground regions, 1 thread)")
+    s, (labels, count) = median(runs, lambda: ndimage.label(mask))
+    report("scipy", "Label", s, labels, 1, f"{count} foreground regions")
 
 
 def vtk_runs(volume, runs, threads):
@@ -51,7 +55,7 @@ def vtk_runs(volume, runs, threads):
         import vtk
         from vtk.util import numpy_support
     except ImportError:
-        print("vtk    not installed (python3-vtk9)")
+        print("VTK missing (python3-vtk9)", file=sys.stderr)
         return
     vtk.vtkMultiThreader.SetGlobalMaximumNumberOfThreads(threads)
 
@@ -73,13 +77,13 @@ def vtk_runs(volume, runs, threads):
     red = image(np.ascontiguousarray(volume[..., 0]), 1)
     rgb = image(volume, 3)
 
-    def median():
+    def median3d():
         f = vtk.vtkImageMedian3D()
         f.SetInputData(red)
         f.SetKernelSize(3, 3, 3)
         return f
-    s, out = best(runs, run(median))
-    report("vtk", "Median3x3x3", s, out, f"(red only, {threads} threads)")
+    s, out = median(runs, run(median3d))
+    report("vtk", "Median3x3x3", s, out, threads, "red only")
 
     for width, factor in ((3, 1.0), (9, 4.0)):
         def gauss():
@@ -89,8 +93,8 @@ def vtk_runs(volume, runs, threads):
             f.SetStandardDeviations(1.0, 1.0, 1.0)
             f.SetRadiusFactors(factor, factor, factor)
             return f
-        s, out = best(runs, run(gauss))
-        report("vtk", f"GaussianSigma1Width{width}", s, out, f"(3 channels, {threads} threads)")
+        s, out = median(runs, run(gauss))
+        report("vtk", f"GaussianSigma1Width{width}", s, out, threads, "3 channels")
 
     def label():
         f = vtk.vtkImageConnectivityFilter()
@@ -101,8 +105,8 @@ def vtk_runs(volume, runs, threads):
         # The default unsigned-char labels stop at 255 regions and leave the rest 0.
         f.SetLabelScalarTypeToInt()
         return f
-    s, out = best(runs, run(label))
-    report("vtk", "Label", s, out, f"(foreground, {threads} threads)")
+    s, out = median(runs, run(label))
+    report("vtk", "Label", s, out, threads, "foreground, size-ranked")
 
 
 def main():
