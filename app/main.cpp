@@ -1,6 +1,8 @@
 // Start-up: the application, the OpenGL check, the pre-read of two window
 // settings, the splash image, the main window with its settings applied, the
-// file named on the command line, then the event loop.
+// file named on the command line, then the event loop; after it the parallel
+// layer's workers are ended and waited for, so that none is still ending while
+// the process exits (where a leak checker stops every thread).
 #include "GL_Console.h"
 #include "GL_DriverPin.h"
 #include "GL_SurfaceFormat.h"
@@ -8,6 +10,7 @@
 #include "QtMainWindow.h"
 #include "QtSplashScreen.h"
 #include "InputFile.h"
+#include "Parallel.h"
 #include "SettingsReader.h"
 
 #include <QApplication>
@@ -89,5 +92,7 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(1000, splash, &QtSplashScreen::finish);
     QTimer::singleShot(1000, window, &QWidget::show);
-    return app.exec();
+    const int code = app.exec();
+    Parallel::joinWorkers();
+    return code;
 }

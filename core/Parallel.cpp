@@ -79,25 +79,25 @@ public:
     }
 };
 
-// Held only so that the observers stay reachable to leak checkers.
-Unpin* observers[1025];
+// Arenas are created on first use per thread count and live until
+// joinWorkers(); they are never destroyed at exit, because a worker may still
+// be entering an arena while static destructors run, and an observer taken
+// away under it is then never freed.
+std::mutex arenaLock;
+oneapi::tbb::global_control* control = nullptr;
+int allowed = 0;
+oneapi::tbb::task_arena* arenas[1025] = {};
+Unpin* observers[1025] = {};
+bool started = false;
 
 } // namespace
 
-// Arenas are created on first use per thread count and live for the run:
-// they are never destroyed, not even at exit, because a worker may still be
-// entering an arena while static destructors run, and an observer taken
-// away under it is then never freed.
-
 static oneapi::tbb::task_arena& arenaFor(int threads)
 {
-    static std::mutex lock;
-    static oneapi::tbb::global_control* control = nullptr;
-    static int allowed = 0;
-    static oneapi::tbb::task_arena* arenas[1025] = {};
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<std::mutex> hold(arenaLock);
     auto& a = arenas[threads];
     if (!a) {
+        started = true;
         // Without this the scheduler sizes itself from the affinity of the
         // thread that first uses it, which may be pinned to one processor.
         if (threads > allowed) {
@@ -111,6 +111,31 @@ static oneapi::tbb::task_arena& arenaFor(int threads)
         observers[threads] = new Unpin(*a);
     }
     return *a;
+}
+
+void joinWorkers()
+{
+    std::lock_guard<std::mutex> hold(arenaLock);
+    for (int i = 0; i < 1025; ++i) {
+        delete observers[i];
+        observers[i] = nullptr;
+        delete arenas[i];
+        arenas[i] = nullptr;
+    }
+    if (started) {
+        // Taken only now: a handle taken before the first arena would size
+        // the scheduler from the affinity of a pinned caller. Finalizing
+        // fails only while some other arena or handle holds the scheduler;
+        // the workers then end as they would have without this call. The
+        // limit goes after it: with the limit gone first, finalizing waited
+        // for good on workers started from a pinned caller.
+        oneapi::tbb::task_scheduler_handle scheduler{oneapi::tbb::attach{}};
+        oneapi::tbb::finalize(scheduler, std::nothrow);
+        started = false;
+    }
+    delete control;
+    control = nullptr;
+    allowed = 0;
 }
 
 int threadCount()

@@ -32,6 +32,11 @@ int threadCount();
 // compare serial and parallel runs in one process.
 int limitThreads(int n);
 
+// Ends the workers and waits until every one of them has gone; a later call
+// starts them again. For the end of main(): a worker still ending while the
+// process exits is what a leak checker stopping every thread trips over.
+void joinWorkers();
+
 // Runs body(begin, end) on consecutive pieces [b, min(b + grain, end)) of
 // [begin, end), in parallel. Pieces must not write to shared state.
 template <class Body>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -188,4 +189,65 @@ TEST(Parallel, WorkersAreNotPinnedToTheCallersProcessor)
         EXPECT_FALSE(pinned) << "a worker inherited the caller's pinning";
     });
     pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+}
+
+namespace {
+
+int threadsOfProcess()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+} // namespace
+
+// At the end of main(): no worker may still be ending while the process exits.
+TEST(Parallel, JoinWorkersLeavesOnlyTheCallerAndLaterCallsStillRun)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor";
+    // Workers of earlier tests in this process go first.
+    Parallel::joinWorkers();
+    const int alone = threadsOfProcess();
+    withThreads(4, [&] {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<int> seen(400, 0);
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            Parallel::forEach(0, 400, [&](std::int64_t i) {
+                seen[size_t(i)] += 1;
+                // Held (for at most 5 s) until a worker has joined, so
+                // that one surely started.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                for (;;) {
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        threads.insert(std::this_thread::get_id());
+                        if (threads.size() > 1)
+                            break;
+                    }
+                    if (std::chrono::steady_clock::now() >= until)
+                        break;
+                    std::this_thread::yield();
+                }
+            });
+            EXPECT_EQ(std::accumulate(seen.begin(), seen.end(), 0), 400) << "round " << round;
+            EXPECT_GT(threadsOfProcess(), alone) << "no worker was started, round " << round;
+            Parallel::joinWorkers();
+            // A joined worker may take a moment more to leave the kernel's
+            // list; one left running never does.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (threadsOfProcess() > alone && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(threadsOfProcess(), alone) << "a worker outlived joinWorkers, round " << round;
+        }
+    });
+    Parallel::joinWorkers();
 }

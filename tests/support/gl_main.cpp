@@ -1,8 +1,10 @@
 // main() of the GL tests: the default surface format must be set before the
 // application exists, exactly as the viewer does it. Sanitizer builds load
-// the driver once and keep it loaded to the end, as the viewer does.
+// the driver once and keep it loaded to the end, as the viewer does, and the
+// parallel layer's workers are gone before main() returns, as in the viewer.
 #include "GL_DriverPin.h"
 #include "GL_SurfaceFormat.h"
+#include "Parallel.h"
 #include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -25,5 +27,7 @@ int main(int argc, char** argv)
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    Parallel::joinWorkers();
+    return failed;
 }

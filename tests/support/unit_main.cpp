@@ -1,7 +1,11 @@
 // main() of the headless tests. With KESTRAVA_TEST_LOCALE set (CTest runs
 // the file-format tests a second time so), the tests run as in a user's
 // viewer under that locale: LC_ALL names it and a QApplication is alive,
-// which switches the C library's number formatting to it.
+// which switches the C library's number formatting to it. The parallel
+// layer's workers are gone before main() returns, ahead of the sanitizer
+// build's leak check at exit.
+#include "Parallel.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -28,8 +32,11 @@ int main(int argc, char** argv)
     argv[argc] = nullptr;
     ::testing::InitGoogleTest(&argc, argv);
     const char* locale = std::getenv("KESTRAVA_TEST_LOCALE");
-    if (!locale || !*locale)
-        return RUN_ALL_TESTS();
+    if (!locale || !*locale) {
+        const int failed = RUN_ALL_TESTS();
+        Parallel::joinWorkers();
+        return failed;
+    }
 
     setenv("LC_ALL", locale, 1);
     QApplication app(argc, argv);
@@ -39,5 +46,7 @@ int main(int argc, char** argv)
                      locale);
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    Parallel::joinWorkers();
+    return failed;
 }
