@@ -291,8 +291,10 @@ public:
         height = v.height;
         const int w[3] = {s.weightR, s.weightG, s.weightB};
         for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < 256; ++x)
+            for (int x = 0; x < 256; ++x) {
                 channel[c][x] = w[c] * s.lut[x * 3 + c];
+                channelD[c][x] = double(channel[c][x]);
+            }
         const float weightSum = float(s.weightR + s.weightG + s.weightB);
         for (int sum = 0; sum < 766; ++sum)
             valueOf[sum] = float(sum) / weightSum;
@@ -413,11 +415,104 @@ public:
     }
 
     // out[j] := the smoothed sample of column cs[j], row rs[j], slice s
-    // (j < count <= 32): Field's sums term by term in its order, for all
-    // samples at once, so that their chains of additions overlap; a channel
-    // of weight 0 only ever adds +0.0 there, so leaving it out changes no
-    // bit.
+    // (j < count <= 32): Field's sums term by term in its order, four
+    // samples at a time in registers, so that their chains of additions
+    // overlap; a channel of weight 0 only ever adds +0.0 there, so leaving
+    // it out changes no bit. The clamped voxel rows and columns under the
+    // kernel are found once per sample, not once per tap.
     void smoothedBatch(const int* cs, const int* rs, int count, int s, float* out) const
+    {
+        const int span = 2 * radius + 1;
+        if (activeCount == 0 || span > maxSpan) {
+            smoothedBatchPlain(cs, rs, count, s, out);
+            return;
+        }
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        std::size_t sliceAt[maxSpan];
+        for (int ds = 0; ds < span; ++ds)
+            sliceAt[ds] = std::size_t(std::clamp(s + ds - radius, 0, depth - 1)) * std::size_t(height);
+        std::size_t lineAt[4 * maxSpan * maxSpan], colAt[4 * maxSpan];
+        for (int j = 0; j < count;) {
+            // Four samples at a time, the last few one by one.
+            const int group = count - j >= 4 ? 4 : 1;
+            for (int g = 0; g < group; ++g) {
+                for (int ds = 0; ds < span; ++ds)
+                    for (int dr = 0; dr < span; ++dr)
+                        lineAt[(g * span + ds) * span + dr] =
+                            (sliceAt[ds] + std::size_t(std::clamp(rs[j + g] + dr - radius, 0, height - 1))) * rowBytes;
+                for (int dc = 0; dc < span; ++dc)
+                    colAt[g * span + dc] = std::size_t(std::clamp(cs[j + g] + dc - radius, 0, width - 1)) * 3;
+            }
+            double sums[4];
+            if (group == 4)
+                sumGroup<4>(lineAt, colAt, span, sums);
+            else
+                sumGroup<1>(lineAt, colAt, span, sums);
+            for (int g = 0; g < group; ++g)
+                out[j + g] = float(sums[g] / weightSumD);
+            j += group;
+        }
+    }
+
+    // smoothedGroup for the chosen channels; the 3x3x3 kernel unrolled.
+    template <int G>
+    void sumGroup(const std::size_t* lineAt, const std::size_t* colAt, int span, double* sums) const
+    {
+        if (span == 3) {
+            switch (activeCount) {
+            case 1: smoothedGroup<1, G, 3>(lineAt, colAt, span, sums); break;
+            case 2: smoothedGroup<2, G, 3>(lineAt, colAt, span, sums); break;
+            default: smoothedGroup<3, G, 3>(lineAt, colAt, span, sums); break;
+            }
+            return;
+        }
+        switch (activeCount) {
+        case 1: smoothedGroup<1, G, 0>(lineAt, colAt, span, sums); break;
+        case 2: smoothedGroup<2, G, 0>(lineAt, colAt, span, sums); break;
+        default: smoothedGroup<3, G, 0>(lineAt, colAt, span, sums); break;
+        }
+    }
+
+    // The sums of G samples over the voxel rows lineAt[g][ds][dr] and
+    // columns colAt[g][dc] (byte offsets), each channel apart and then
+    // added in channel order, as smoothedBatchPlain adds them. S: the
+    // kernel's edge when known at compile time, else 0.
+    template <int A, int G, int S>
+    void smoothedGroup(const std::size_t* lineAt, const std::size_t* colAt, int edge, double* sums) const
+    {
+        const int span = S ? S : edge;
+        double acc[A][G] = {};
+        const double* table[A];
+        int at[A];
+        for (int a = 0; a < A; ++a) {
+            table[a] = channelD[active[a]];
+            at[a] = active[a];
+        }
+        const double* k = taps.data();
+        const int rowsUnder = span * span;
+        for (int e = 0; e < rowsUnder; ++e) {
+            const unsigned char* line[G];
+            for (int g = 0; g < G; ++g)
+                line[g] = data + lineAt[g * rowsUnder + e];
+            for (int dc = 0; dc < span; ++dc, ++k) {
+                const double weight = *k;
+                for (int g = 0; g < G; ++g) {
+                    const unsigned char* p = line[g] + colAt[g * span + dc];
+                    for (int a = 0; a < A; ++a)
+                        acc[a][g] += table[a][p[at[a]]] * weight;
+                }
+            }
+        }
+        for (int g = 0; g < G; ++g) {
+            double total = acc[0][g];
+            for (int a = 1; a < A; ++a)
+                total += acc[a][g];
+            sums[g] = total;
+        }
+    }
+
+    // smoothedBatch tap by tap, for any kernel and channel count.
+    void smoothedBatchPlain(const int* cs, const int* rs, int count, int s, float* out) const
     {
         double acc[3][32];
         for (int a = 0; a < activeCount; ++a)
@@ -753,6 +848,8 @@ private:
     const unsigned char* data;
     int width, height, depth;
     int channel[3][256];
+    double channelD[3][256]; // channel as doubles, exactly
+    static constexpr int maxSpan = 15; // kernels up to this edge sum through smoothedGroup
     int active[3] = {0, 0, 0}; // the channels of weight 1, in order
     int activeCount = 0;
     double weightSumD = 0.0;
