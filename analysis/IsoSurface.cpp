@@ -326,12 +326,42 @@ public:
             for (int j = -1; j <= f.n + 2; ++j)
                 index[a][std::size_t(j + 1)] = f.voxelAt(a, double(j));
         }
+        // voxelAt is a step function of its coordinate that never falls:
+        // where it reaches each voxel index, exactly, found next to the
+        // real quotient's step by walking the doubles.
+        for (int a = 0; a < 3 && f.n > 0; ++a) {
+            const int d = f.dims[a];
+            rise[a].assign(std::size_t(d) + 1, std::numeric_limits<double>::infinity());
+            const double down = -std::numeric_limits<double>::infinity(), up = -down;
+            for (int m = 1; m < d; ++m) {
+                double x = double(m) * double(f.n) / double(d);
+                if (f.voxelAt(a, x) >= m) {
+                    while (f.voxelAt(a, std::nextafter(x, down)) >= m)
+                        x = std::nextafter(x, down);
+                } else {
+                    do
+                        x = std::nextafter(x, up);
+                    while (f.voxelAt(a, x) < m);
+                }
+                rise[a][std::size_t(m)] = x;
+            }
+        }
         if (f.mode != 0)
             mapGrid();
     }
 
     // Voxel index along axis a of integer grid coordinate j in [-1, n + 2].
     int voxel(int a, int j) const { return index[a][std::size_t(j + 1)]; }
+    // Field::voxelAt(a, u) for u = j + mu, j an integer in [-1, n + 1] and
+    // mu in [0, 1]: j's voxel, then the steps up to u.
+    int voxelAt(int a, int j, double u) const
+    {
+        int m = voxel(a, j);
+        const double* r = rise[a].data();
+        while (r[m + 1] <= u)
+            ++m;
+        return m;
+    }
 
     // While planes firstPlane .. firstPlane + planes - 1 of the byte grid
     // are laid out, samples read them wherever their voxel is one of the
@@ -414,6 +444,8 @@ public:
             out[std::size_t(j) * stride] = values[j];
     }
 
+    static constexpr int maxSpan = 15; // kernels up to this edge sum through smoothedGroup
+
     // out[j] := the smoothed sample of column cs[j], row rs[j], slice s
     // (j < count <= 32): Field's sums term by term in its order, four
     // samples at a time in registers, so that their chains of additions
@@ -430,79 +462,84 @@ public:
         const std::size_t rowBytes = std::size_t(width) * 3;
         std::size_t sliceAt[maxSpan];
         for (int ds = 0; ds < span; ++ds)
-            sliceAt[ds] = std::size_t(std::clamp(s + ds - radius, 0, depth - 1)) * std::size_t(height);
-        std::size_t lineAt[4 * maxSpan * maxSpan], colAt[4 * maxSpan];
+            sliceAt[ds] = std::size_t(std::clamp(s + ds - radius, 0, depth - 1)) * std::size_t(height) * rowBytes;
+        Offsets at;
+        at.slice = sliceAt;
         for (int j = 0; j < count;) {
             // Four samples at a time, the last few one by one.
             const int group = count - j >= 4 ? 4 : 1;
-            for (int g = 0; g < group; ++g) {
-                for (int ds = 0; ds < span; ++ds)
-                    for (int dr = 0; dr < span; ++dr)
-                        lineAt[(g * span + ds) * span + dr] =
-                            (sliceAt[ds] + std::size_t(std::clamp(rs[j + g] + dr - radius, 0, height - 1))) * rowBytes;
-                for (int dc = 0; dc < span; ++dc)
-                    colAt[g * span + dc] = std::size_t(std::clamp(cs[j + g] + dc - radius, 0, width - 1)) * 3;
-            }
+            for (int g = 0; g < group; ++g)
+                for (int d = 0; d < span; ++d) {
+                    at.row[g * span + d] = std::size_t(std::clamp(rs[j + g] + d - radius, 0, height - 1)) * rowBytes;
+                    at.col[g * span + d] = std::size_t(std::clamp(cs[j + g] + d - radius, 0, width - 1)) * 3;
+                }
             double sums[4];
             if (group == 4)
-                sumGroup<4>(lineAt, colAt, span, sums);
+                sumGroup<4>(at, span, sums);
             else
-                sumGroup<1>(lineAt, colAt, span, sums);
+                sumGroup<1>(at, span, sums);
             for (int g = 0; g < group; ++g)
                 out[j + g] = float(sums[g] / weightSumD);
             j += group;
         }
     }
 
+    // Byte offsets of the voxels under the kernels of up to four samples:
+    // slice[ds] (shared), row[g][dr] and col[g][dc].
+    struct Offsets
+    {
+        const std::size_t* slice;
+        std::size_t row[4 * maxSpan], col[4 * maxSpan];
+    };
+
     // smoothedGroup for the chosen channels; the 3x3x3 kernel unrolled.
     template <int G>
-    void sumGroup(const std::size_t* lineAt, const std::size_t* colAt, int span, double* sums) const
+    void sumGroup(const Offsets& at, int span, double* sums) const
     {
         if (span == 3) {
             switch (activeCount) {
-            case 1: smoothedGroup<1, G, 3>(lineAt, colAt, span, sums); break;
-            case 2: smoothedGroup<2, G, 3>(lineAt, colAt, span, sums); break;
-            default: smoothedGroup<3, G, 3>(lineAt, colAt, span, sums); break;
+            case 1: smoothedGroup<1, G, 3>(at, span, sums); break;
+            case 2: smoothedGroup<2, G, 3>(at, span, sums); break;
+            default: smoothedGroup<3, G, 3>(at, span, sums); break;
             }
             return;
         }
         switch (activeCount) {
-        case 1: smoothedGroup<1, G, 0>(lineAt, colAt, span, sums); break;
-        case 2: smoothedGroup<2, G, 0>(lineAt, colAt, span, sums); break;
-        default: smoothedGroup<3, G, 0>(lineAt, colAt, span, sums); break;
+        case 1: smoothedGroup<1, G, 0>(at, span, sums); break;
+        case 2: smoothedGroup<2, G, 0>(at, span, sums); break;
+        default: smoothedGroup<3, G, 0>(at, span, sums); break;
         }
     }
 
-    // The sums of G samples over the voxel rows lineAt[g][ds][dr] and
-    // columns colAt[g][dc] (byte offsets), each channel apart and then
-    // added in channel order, as smoothedBatchPlain adds them. S: the
-    // kernel's edge when known at compile time, else 0.
+    // The sums of G samples, each channel apart and then added in channel
+    // order, as smoothedBatchPlain adds them. S: the kernel's edge when
+    // known at compile time, else 0.
     template <int A, int G, int S>
-    void smoothedGroup(const std::size_t* lineAt, const std::size_t* colAt, int edge, double* sums) const
+    void smoothedGroup(const Offsets& at, int edge, double* sums) const
     {
         const int span = S ? S : edge;
         double acc[A][G] = {};
         const double* table[A];
-        int at[A];
+        int channelAt[A];
         for (int a = 0; a < A; ++a) {
             table[a] = channelD[active[a]];
-            at[a] = active[a];
+            channelAt[a] = active[a];
         }
         const double* k = taps.data();
-        const int rowsUnder = span * span;
-        for (int e = 0; e < rowsUnder; ++e) {
-            const unsigned char* line[G];
-            for (int g = 0; g < G; ++g)
-                line[g] = data + lineAt[g * rowsUnder + e];
-            for (int dc = 0; dc < span; ++dc, ++k) {
-                const double weight = *k;
-                for (int g = 0; g < G; ++g) {
-                    const unsigned char* p = line[g] + colAt[g * span + dc];
-                    for (int a = 0; a < A; ++a)
-                        acc[a][g] += table[a][p[at[a]]] * weight;
+        for (int ds = 0; ds < span; ++ds)
+            for (int dr = 0; dr < span; ++dr) {
+                const unsigned char* line[G];
+                for (int g = 0; g < G; ++g)
+                    line[g] = data + at.slice[ds] + at.row[g * span + dr];
+                for (int dc = 0; dc < span; ++dc, ++k) {
+                    const double weight = *k;
+                    for (int g = 0; g < G; ++g) {
+                        const unsigned char* p = line[g] + at.col[g * span + dc];
+                        for (int a = 0; a < A; ++a)
+                            acc[a][g] += table[a][p[channelAt[a]]] * weight;
+                    }
                 }
             }
-        }
         for (int g = 0; g < G; ++g) {
             double total = acc[0][g];
             for (int a = 1; a < A; ++a)
@@ -810,19 +847,22 @@ public:
         out[axis] = std::clamp(t, f.scaled(lo[axis]), f.scaled(lo[axis] + 1));
 
         const double at = double(lo[axis]) + double(mu);
-        const int mid = f.voxelAt(axis, at);
+        // mu lies in [0, 1] (both differences round the same way); the
+        // division stays for anything else.
+        const bool inCell = mu >= 0.0f && mu <= 1.0f;
+        const int mid = inCell ? voxelAt(axis, lo[axis], at) : f.voxelAt(axis, at);
         int base[3] = {voxel(0, lo[0]), voxel(1, lo[1]), voxel(2, lo[2])};
         base[axis] = mid;
         float g[3];
         for (int b = 0; b < 3; ++b) {
             int q[3] = {base[0], base[1], base[2]};
             if (b == axis)
-                q[b] = f.voxelAt(axis, at - 1.0);
+                q[b] = inCell ? voxelAt(axis, lo[axis] - 1, at - 1.0) : f.voxelAt(axis, at - 1.0);
             else
                 q[b] = voxel(b, lo[b] - 1);
             const float before = value(q[0], q[2], q[1], held);
             if (b == axis)
-                q[b] = f.voxelAt(axis, at + 1.0);
+                q[b] = inCell ? voxelAt(axis, lo[axis] + 1, at + 1.0) : f.voxelAt(axis, at + 1.0);
             else
                 q[b] = voxel(b, lo[b] + 1);
             const float after = value(q[0], q[2], q[1], held);
@@ -849,7 +889,6 @@ private:
     int width, height, depth;
     int channel[3][256];
     double channelD[3][256]; // channel as doubles, exactly
-    static constexpr int maxSpan = 15; // kernels up to this edge sum through smoothedGroup
     int active[3] = {0, 0, 0}; // the channels of weight 1, in order
     int activeCount = 0;
     double weightSumD = 0.0;
@@ -866,6 +905,7 @@ private:
     float singleValue[256];
     unsigned char singleBelow[256];
     std::vector<int> index[3];
+    std::vector<double> rise[3]; // [a][m]: the least coordinate whose voxel is m or more; then +inf
 };
 
 // The two grid planes of a slab, a and b (x index i and i + 1, [k][l] with
