@@ -75,6 +75,7 @@ struct BoundScratch
     std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
     std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
+    std::vector<std::size_t> colAt, rowsUnder; // voxel columns (bytes) of a row's run, rows under each grid row
     std::vector<float> values;
 };
 
@@ -659,8 +660,10 @@ public:
         const double next = double(std::nextafter(field.iso, std::numeric_limits<float>::infinity()));
         for (int m = 0; m < 766; ++m)
             sumClass[m] = (unsigned char)((hi * m / weightSumD <= iso ? 1 : 0) | (lo * m / weightSumD >= next ? 2 : 0));
-        for (int x = 0; x < 256; ++x)
+        for (int x = 0; x < 256; ++x) {
             byteClass[x] = sumClass[single >= 0 ? channel[single][x] : 0];
+            byteSpread[x] = std::uint64_t(byteClass[x] & 1u) | std::uint64_t(byteClass[x] >> 1) << 32;
+        }
         bounded = true;
     }
     unsigned char voxelClass(const unsigned char* p) const
@@ -694,6 +697,19 @@ public:
         int run = count + 2 * r <= 64 ? 1 : 0;
         while (run > 0 && run < count && cols[run] == cols[0] + run)
             ++run;
+        const int width2r = run + 2 * r; // voxels a row's run reads
+        const std::uint32_t ran = run >= 32 ? ~0u : (1u << run) - 1u;
+        const bool spread = single >= 0 && run > 0 && width2r <= 32;
+        t.colAt.resize(std::size_t(width2r));
+        for (int e = 0; e < width2r; ++e)
+            t.colAt[std::size_t(e)] = std::size_t(std::clamp(cols[0] - r + e, 0, width - 1)) * 3;
+        const std::size_t* colAt = t.colAt.data();
+        // The voxel rows under each grid row's kernel, the same in every slice.
+        t.rowsUnder.resize(row * std::size_t(2 * r + 1));
+        for (std::size_t l = 0; l < row; ++l)
+            for (int dr = -r; dr <= r; ++dr)
+                t.rowsUnder[l * std::size_t(2 * r + 1) + std::size_t(dr + r)] =
+                    std::size_t(std::clamp(rows[l] + dr, 0, height - 1));
 
         auto sliceMasks = [&](int voxelSlice) -> const std::uint32_t* {
             const std::size_t slot = std::size_t(voxelSlice % ringSize);
@@ -711,11 +727,22 @@ public:
                     __builtin_prefetch(ahead + std::size_t(std::min(width - 1, cols[count - 1] + r)) * 3);
                 }
                 std::uint32_t below = 0, above = 0;
-                if (run > 0) {
+                if (spread) {
+                    // Both classes in one word, above 32 bits up: one
+                    // table read, shift and OR a voxel.
+                    const unsigned char* bytes = line + single;
+                    std::uint64_t w = 0;
+                    for (int e = 0; e < width2r; ++e)
+                        w |= byteSpread[bytes[colAt[e]]] << e;
+                    std::uint64_t window = w;
+                    for (int d = 1; d <= 2 * r; ++d)
+                        window &= w >> d;
+                    below = std::uint32_t(window) & ran;
+                    above = std::uint32_t(window >> 32) & ran;
+                } else if (run > 0) {
                     std::uint64_t lb = 0, la = 0;
-                    for (int e = 0; e < run + 2 * r; ++e) {
-                        const int c = std::clamp(cols[0] - r + e, 0, width - 1);
-                        const std::uint64_t k = voxelClass(line + std::size_t(c) * 3);
+                    for (int e = 0; e < width2r; ++e) {
+                        const std::uint64_t k = voxelClass(line + colAt[e]);
                         lb |= (k & 1u) << e;
                         la |= (k >> 1) << e;
                     }
@@ -724,7 +751,6 @@ public:
                         wb &= lb >> d;
                         wa &= la >> d;
                     }
-                    const std::uint32_t ran = run >= 32 ? ~0u : (1u << run) - 1u;
                     below = std::uint32_t(wb) & ran;
                     above = std::uint32_t(wa) & ran;
                 }
@@ -738,10 +764,11 @@ public:
                 t.xmask[std::size_t(y) * 2] = below;
                 t.xmask[std::size_t(y) * 2 + 1] = above;
             }
+            const std::size_t* under = t.rowsUnder.data();
             for (std::size_t l = 0; l < row; ++l) {
                 std::uint32_t below = all, above = all;
                 for (int dr = -r; dr <= r; ++dr) {
-                    const std::size_t y = std::size_t(std::clamp(rows[l] + dr, 0, height - 1));
+                    const std::size_t y = *under++;
                     below &= t.xmask[y * 2];
                     above &= t.xmask[y * 2 + 1];
                 }
@@ -897,6 +924,7 @@ private:
     bool bounded = false; // see boundSmoothing
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
+    std::uint64_t byteSpread[256] = {}; // byteClass's bit 0 at bit 0, bit 1 at bit 32
     const unsigned char* grid = nullptr;
     int gridFirst = 0, gridPlanes = 0; // the grid's planes: x indices gridFirst ..
     std::vector<int> gridOf[3]; // a grid index of each voxel index along each axis, or -1
