@@ -861,9 +861,15 @@ public:
             states[i * row + std::size_t(kk)] = all[i] ? ROW_BELOW : (any[i] ? ROW_MIXED : ROW_ABOVE);
     }
 
-    // Field::edgeVertex with the integer taps looked up; held: the
-    // worker's smoothed planes, or null.
+    // Field::edgeVertex with the integer taps looked up, in two halves:
+    // the position (returns mu) and the normal; held: the worker's
+    // smoothed planes, or null.
     void edgeVertex(const int lo[3], int axis, float vlo, float vhi, float out[6], SmoothedPlanes* held) const
+    {
+        const float mu = edgePosition(lo, axis, vlo, vhi, out);
+        edgeNormal(lo, axis, mu, vlo, vhi, out + 3, held);
+    }
+    float edgePosition(const int lo[3], int axis, float vlo, float vhi, float out[3]) const
     {
         const IsoSurface::Field& f = field;
         const double diff = double(vhi - vlo);
@@ -872,7 +878,11 @@ public:
             out[a] = f.scaled(lo[a]);
         const float t = (mu * f.cellSize + float(lo[axis]) * f.cellSize) * f.maxRes - f.half;
         out[axis] = std::clamp(t, f.scaled(lo[axis]), f.scaled(lo[axis] + 1));
-
+        return mu;
+    }
+    void edgeNormal(const int lo[3], int axis, float mu, float vlo, float vhi, float out[3], SmoothedPlanes* held) const
+    {
+        const IsoSurface::Field& f = field;
         const double at = double(lo[axis]) + double(mu);
         // mu lies in [0, 1] (both differences round the same way); the
         // division stays for anything else.
@@ -898,14 +908,14 @@ public:
         // Vector::length and normalize, in their order of operations.
         const float length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
         if (length > 0.0f) {
-            out[3] = g[0] / length;
-            out[4] = g[1] / length;
-            out[5] = g[2] / length;
+            out[0] = g[0] / length;
+            out[1] = g[1] / length;
+            out[2] = g[2] / length;
         } else {
             // Flat around the point: the cut edge itself still says which way
             // the values fall.
-            out[3] = out[4] = out[5] = 0.0f;
-            out[3 + axis] = vlo > vhi ? 1.0f : -1.0f;
+            out[0] = out[1] = out[2] = 0.0f;
+            out[axis] = vlo > vhi ? 1.0f : -1.0f;
         }
     }
 
@@ -1056,8 +1066,7 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                                                       sampler.voxel(1, k + at[1]), planes.held);
                         }
                 float vert[6];
-                sampler.edgeVertex(lo, edge.axis, v[edge.lo], v[edge.hi], vert, planes.held);
-                out.samples += 6;
+                const float mu = sampler.edgePosition(lo, edge.axis, v[edge.lo], v[edge.hi], vert);
 
                 // A vertex on a grid corner is the same vertex for every edge
                 // that meets there.
@@ -1075,6 +1084,21 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                     touched[corner[1] & 1].push_back(int(cornerAt));
                 }
 
+                // A vertex on the lower face is the slab before's too whenever
+                // that one reaches it, which it nearly always does: its normal
+                // waits for the numbering, which makes it only for a vertex
+                // the slab before lacks (see deferredNormal).
+                const bool lower = onCorner ? corner[0] == i : (edge.axis != 0 && o[0] == 0);
+                if (lower && i > 0) {
+                    vert[3] = v[edge.lo];
+                    vert[4] = v[edge.hi];
+                    const std::uint32_t code =
+                        std::uint32_t(edge.axis) | (onCorner && corner[edge.axis] != lo[edge.axis] ? 4u : 0u);
+                    std::memcpy(&vert[5], &code, sizeof code);
+                } else {
+                    sampler.edgeNormal(lo, edge.axis, mu, v[edge.lo], v[edge.hi], vert + 3, planes.held);
+                    out.samples += 6;
+                }
                 const int id = int(out.side.size());
                 out.verts.insert(out.verts.end(), vert, vert + 6);
                 if (onCorner) {
@@ -1112,6 +1136,30 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
         if (out.side[v] == SIDE_UPPER)
             out.upper.emplace_back(out.key[v], int(v));
     std::sort(out.upper.begin(), out.upper.end());
+}
+
+// The normal polygoniseSlab left for lower-face vertex v of slab i > 0,
+// which the slab before lacks: its edge from the face key and the code in
+// the normal's place (axis, and 4 when the vertex lies on the edge's upper
+// corner), the corner samples beside it; the taps read without the planes,
+// whose values they equal.
+void deferredNormal(const Sampler& sampler, int i, Slab& s, std::size_t v)
+{
+    const std::int64_t row = std::int64_t(sampler.field.n) + 1;
+    float* vert = &s.verts[v * 6];
+    std::uint32_t code;
+    std::memcpy(&code, &vert[5], sizeof code);
+    const int axis = int(code & 3u);
+    int lo[3] = {i, int(s.key[v] / row % row), int(s.key[v] % row)};
+    if (code & 4u)
+        lo[axis] -= 1;
+    const float vlo = vert[3], vhi = vert[4];
+    float pos[3];
+    const float mu = sampler.edgePosition(lo, axis, vlo, vhi, pos);
+    sampler.edgeNormal(lo, axis, mu, vlo, vhi, vert + 3, nullptr);
+    s.samples += 6;
+    if (sampler.field.mode != 0)
+        s.computed += 6;
 }
 
 } // namespace
@@ -1253,6 +1301,8 @@ void IsoSurface::sweep(int mode)
                 }
             }
             s.rank[v] = count++;
+            if (si > 0 && s.side[v] == SIDE_LOWER)
+                deferredNormal(sampler, int(si), s, v);
         }
         s.newCount = count;
     });
