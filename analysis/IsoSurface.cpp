@@ -704,6 +704,7 @@ public:
         for (int e = 0; e < width2r; ++e)
             t.colAt[std::size_t(e)] = std::size_t(std::clamp(cols[0] - r + e, 0, width - 1)) * 3;
         const std::size_t* colAt = t.colAt.data();
+        const bool interior = width2r > 0 && cols[0] - r >= 0 && cols[0] - r + width2r <= width;
         // The voxel rows under each grid row's kernel, the same in every slice.
         t.rowsUnder.resize(row * std::size_t(2 * r + 1));
         for (std::size_t l = 0; l < row; ++l)
@@ -732,8 +733,12 @@ public:
                     // table read, shift and OR a voxel.
                     const unsigned char* bytes = line + single;
                     std::uint64_t w = 0;
-                    for (int e = 0; e < width2r; ++e)
-                        w |= byteSpread[bytes[colAt[e]]] << e;
+                    if (interior) // consecutive voxels, last first: bit e ends up at e
+                        for (const unsigned char* q = bytes + colAt[width2r - 1]; q >= bytes + colAt[0]; q -= 3)
+                            w = w << 1 | byteSpread[*q];
+                    else
+                        for (int e = width2r - 1; e >= 0; --e)
+                            w = w << 1 | byteSpread[bytes[colAt[e]]];
                     std::uint64_t window = w;
                     for (int d = 1; d <= 2 * r; ++d)
                         window &= w >> d;
