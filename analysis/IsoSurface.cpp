@@ -73,6 +73,7 @@ struct Slab
 struct BoundScratch
 {
     std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
+    std::vector<std::uint32_t> zbelow;             // zmask's below masks alone
     std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
     std::vector<std::size_t> colAt, rowsUnder; // voxel columns (bytes) of a row's run, rows under each grid row
@@ -712,6 +713,8 @@ public:
                 t.rowsUnder[l * std::size_t(2 * r + 1) + std::size_t(dr + r)] =
                     std::size_t(std::clamp(rows[l] + dr, 0, height - 1));
 
+        const std::size_t firstByte = std::size_t(std::max(0, cols[0] - r)) * 3,
+                          lastByte = std::size_t(std::min(width - 1, cols[count - 1] + r)) * 3;
         auto sliceMasks = [&](int voxelSlice) -> const std::uint32_t* {
             const std::size_t slot = std::size_t(voxelSlice % ringSize);
             std::uint32_t* out = t.ring.data() + slot * 2 * row;
@@ -724,8 +727,8 @@ public:
                 // Each voxel row is a new cache line or two: ask for them early.
                 if (y + 8 < height) {
                     const unsigned char* ahead = line + 8 * rowBytes;
-                    __builtin_prefetch(ahead + std::size_t(std::max(0, cols[0] - r)) * 3);
-                    __builtin_prefetch(ahead + std::size_t(std::min(width - 1, cols[count - 1] + r)) * 3);
+                    __builtin_prefetch(ahead + firstByte);
+                    __builtin_prefetch(ahead + lastByte);
                 }
                 std::uint32_t below = 0, above = 0;
                 if (spread) {
@@ -786,6 +789,7 @@ public:
         std::int64_t computed = 0;
         const float below = -std::numeric_limits<float>::infinity(), above = -below;
         t.zmask.resize(2 * row);
+        t.zbelow.resize(row);
         for (std::size_t kk = 0; kk < row; ++kk) {
             std::fill(t.zmask.begin(), t.zmask.end(), all);
             for (int ds = -r; ds <= r; ++ds) {
@@ -795,10 +799,15 @@ public:
             }
             // The settled samples plane by plane (each a run of memory),
             // then the open ones row by row.
+            // The below masks packed, so the loop over a plane's row runs
+            // in vector registers.
+            std::uint32_t* settledBelow = t.zbelow.data();
+            for (std::size_t l = 0; l < row; ++l)
+                settledBelow[l] = t.zmask[l * 2];
             for (std::size_t j = 0; j < n; ++j) {
                 float* out = planes + j * plane + kk * row;
                 for (std::size_t l = 0; l < row; ++l)
-                    out[l] = (t.zmask[l * 2] >> j & 1u) ? below : above;
+                    out[l] = (settledBelow[l] >> j & 1u) ? below : above;
             }
             int open = 0;
             auto flush = [&]() {
