@@ -86,7 +86,7 @@ struct Scratch
     std::vector<float> planes;
     std::vector<int> ring;
     std::vector<int> touched[2];
-    std::vector<unsigned char> bits;
+    std::vector<unsigned char> bits, pairs[2];
     std::vector<unsigned char> states; // RowState of each grid row of the planes
     std::vector<int> cols;
     BoundScratch bounds;
@@ -1003,6 +1003,25 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
     // Corner bits of each grid point of a row: a0, b0, b1, a1.
     std::vector<unsigned char>& bits = scratch.bits;
     bits.resize(std::size_t(row));
+    // Bits (a, b) of the grid points of one grid row, and the row they hold.
+    scratch.pairs[0].resize(std::size_t(row));
+    scratch.pairs[1].resize(std::size_t(row));
+    unsigned char* low = scratch.pairs[0].data();
+    unsigned char* high = scratch.pairs[1].data();
+    int pairsRow = -1;
+    auto pairOf = [&](std::size_t at, unsigned char* out) {
+        if (planes.byteA) {
+            const unsigned char *a = planes.byteA + at, *b = planes.byteB + at;
+            const unsigned char* below = planes.byteBelow;
+            for (int l = 0; l <= n; ++l)
+                out[l] = (unsigned char)(below[a[l]] | below[b[l]] << 1);
+        } else {
+            const float *a = planes.a + at, *b = planes.b + at;
+            const float iso = f.iso;
+            for (int l = 0; l <= n; ++l)
+                out[l] = (unsigned char)(unsigned(iso >= a[l]) | unsigned(iso >= b[l]) << 1);
+        }
+    };
 
     for (int k = 0; k < n; ++k) {
         if (k > 0) {
@@ -1017,22 +1036,16 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
         if (s0 != ROW_MIXED && stateA[k + 1] == s0 && stateB[k] == s0 && stateB[k + 1] == s0)
             continue;
         const std::size_t at0 = std::size_t(k) * row, at1 = at0 + row;
-        if (planes.byteA) {
-            const unsigned char *a0 = planes.byteA + at0, *a1 = planes.byteA + at1;
-            const unsigned char *b0 = planes.byteB + at0, *b1 = planes.byteB + at1;
-            const unsigned char* below = planes.byteBelow;
-            unsigned char* out = bits.data();
-            for (int l = 0; l <= n; ++l)
-                out[l] = (unsigned char)(below[a0[l]] | below[b0[l]] << 1 | below[b1[l]] << 2 | below[a1[l]] << 3);
-        } else {
-            const float *a0 = planes.a + at0, *a1 = planes.a + at1;
-            const float *b0 = planes.b + at0, *b1 = planes.b + at1;
-            const float iso = f.iso;
-            unsigned char* out = bits.data();
-            for (int l = 0; l <= n; ++l)
-                out[l] = (unsigned char)(unsigned(iso >= a0[l]) | unsigned(iso >= b0[l]) << 1 |
-                                         unsigned(iso >= b1[l]) << 2 | unsigned(iso >= a1[l]) << 3);
-        }
+        // Each grid row's bits in both planes once: row k + 1's are the
+        // next row of cells' row k.
+        if (pairsRow != k)
+            pairOf(at0, low);
+        pairOf(at1, high);
+        unsigned char* cornerBits = bits.data();
+        for (int l = 0; l <= n; ++l)
+            cornerBits[l] = (unsigned char)(low[l] | (high[l] >> 1) << 2 | (high[l] & 1) << 3);
+        std::swap(low, high);
+        pairsRow = k + 1;
         for (int l = 0; l < n; ++l) {
             // Eight cells at a time through runs on one side of the surface.
             if (l + 9 <= n) {
