@@ -6,7 +6,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-      libtiff-dev libtbb-dev xvfb xauth xdotool x11-utils googletest libgtest-dev libbenchmark-dev locales)
+      libtiff-dev libtbb-dev xvfb xauth xdotool x11-utils googletest libgtest-dev libbenchmark-dev locales python3)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 if [ "${1:-}" = "--peers" ]; then

@@ -47,11 +47,22 @@ background tsan cmake --build build-tsan -j"$JOBS" --target render_gltest \
 # starts (the viewers of the end-to-end runs inherit them): leaks are checked,
 # the first finding ends the process, and only the system libraries' own
 # leaks are suppressed.
-ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0" \
-LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900
+asan_tests() {
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 "$@"
+}
+# Now and then LeakSanitizer's tracer, which stops every thread for the leak
+# check at exit, crashes after every case of a test has passed ("Tracer
+# caught signal 11"): no finding, and no leak check either. When those are
+# the only failures, they run once more; any other failure fails the stage.
+if ! asan_tests; then
+  rerun=$(python3 scripts/tracer_crashes.py build-asan/Testing/Temporary/LastTest.log) || exit 1
+  echo "The leak checker's tracer crashed at the exit of: $(echo $rerun). Running them again."
+  asan_tests --rerun-failed
+fi
 
 # The core tests under ThreadSanitizer, and the texture builds, whose
 # workers split the volume while the GUI thread uploads (on every core and on
