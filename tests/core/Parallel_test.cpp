@@ -4,7 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -193,43 +194,37 @@ TEST(Parallel, WorkersAreNotPinnedToTheCallersProcessor)
 
 namespace {
 
-int threadsOfProcess()
+bool threadExists(long tid)
 {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (const dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
+    return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
 }
 
 } // namespace
 
 // At the end of main(): no worker may still be ending while the process exits.
+// (Threads are told apart by their ids: a sanitizer runtime starts threads of
+// its own that never end.)
 TEST(Parallel, JoinWorkersLeavesOnlyTheCallerAndLaterCallsStillRun)
 {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     if (CPU_COUNT(&all) < 2)
         GTEST_SKIP() << "one processor";
-    // Workers of earlier tests in this process go first.
-    Parallel::joinWorkers();
-    const int alone = threadsOfProcess();
+    const long caller = syscall(SYS_gettid);
     withThreads(4, [&] {
         for (int round = 0; round < 2; ++round) {
             std::vector<int> seen(400, 0);
             std::mutex lock;
-            std::set<std::thread::id> threads;
+            std::set<long> threads;
             Parallel::forEach(0, 400, [&](std::int64_t i) {
                 seen[size_t(i)] += 1;
                 // Held (for at most 5 s) until a worker has joined, so
-                // that one surely started.
+                // that one surely ran.
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
                 for (;;) {
                     {
                         std::lock_guard<std::mutex> hold(lock);
-                        threads.insert(std::this_thread::get_id());
+                        threads.insert(syscall(SYS_gettid));
                         if (threads.size() > 1)
                             break;
                     }
@@ -239,14 +234,21 @@ TEST(Parallel, JoinWorkersLeavesOnlyTheCallerAndLaterCallsStillRun)
                 }
             });
             EXPECT_EQ(std::accumulate(seen.begin(), seen.end(), 0), 400) << "round " << round;
-            EXPECT_GT(threadsOfProcess(), alone) << "no worker was started, round " << round;
+            threads.erase(caller);
+            EXPECT_FALSE(threads.empty()) << "no worker ran, round " << round;
             Parallel::joinWorkers();
             // A joined worker may take a moment more to leave the kernel's
             // list; one left running never does.
+            auto alive = [&] {
+                for (long t : threads)
+                    if (threadExists(t))
+                        return true;
+                return false;
+            };
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (threadsOfProcess() > alone && std::chrono::steady_clock::now() < until)
+            while (alive() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(threadsOfProcess(), alone) << "a worker outlived joinWorkers, round " << round;
+            EXPECT_FALSE(alive()) << "a worker outlived joinWorkers, round " << round;
         }
     });
     Parallel::joinWorkers();
