@@ -736,10 +736,11 @@ public:
                     // table read, shift and OR a voxel.
                     const unsigned char* bytes = line + single;
                     std::uint64_t w = 0;
-                    if (interior) // consecutive voxels, last first: bit e ends up at e
-                        for (const unsigned char* q = bytes + colAt[width2r - 1]; q >= bytes + colAt[0]; q -= 3)
-                            w = w << 1 | byteSpread[*q];
-                    else
+                    if (interior) { // consecutive voxels, last first: bit e ends up at e
+                        const unsigned char* first = bytes + colAt[0];
+                        for (int e = width2r - 1; e >= 0; --e)
+                            w = w << 1 | byteSpread[first[3 * e]];
+                    } else
                         for (int e = width2r - 1; e >= 0; --e)
                             w = w << 1 | byteSpread[bytes[colAt[e]]];
                     std::uint64_t window = w;

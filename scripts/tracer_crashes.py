@@ -15,9 +15,15 @@ FINDINGS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer: detected", "runtim
 
 def main():
     text = open(sys.argv[1], errors="replace").read()
-    blocks = re.findall(r"^\d+/\d+ Test: (.+?)\n.*?^Output:\n-+\n(.*?)^<end of output>\n.*?^(Test Passed\.|Test Failed\.)",
-                        text, re.S | re.M)
-    failed = [(name, out) for name, out, verdict in blocks if verdict == "Test Failed."]
+    # One block a test, up to the next test's header; a skipped test has a
+    # reason line instead of a verdict.
+    starts = [m for m in re.finditer(r"^\d+/\d+ Test: (.+?)$", text, re.M)]
+    failed = []
+    for k, m in enumerate(starts):
+        block = text[m.end():starts[k + 1].start() if k + 1 < len(starts) else len(text)]
+        out = block.split("<end of output>", 1)[0]
+        if "\nTest Failed." in block:
+            failed.append((m.group(1), out))
     if not failed:
         return 1
     for name, out in failed:
