@@ -104,8 +104,9 @@ xdotool mousemove --sync $((VX + VW / 2)) $((VY + VH / 2))
 xdotool click --repeat 90 --delay 20 5
 # Choosing the plane again queues behind the wheel steps: once the editor has
 # taken it, every step has moved the plane and its frame has been drawn,
-# however slowly a loaded machine or a sanitizer build works through them.
-plane Front 3 120
+# however slowly a loaded machine or a sanitizer build works through them
+# (a sanitizer build at load 40 took more than 120 s).
+plane Front 3 300
 # Half the ball is cut away: a tenth less of the view is lit, the plane's
 # outline drawn over it included (and the frame of the last step may still be
 # on its way).
