@@ -2,8 +2,6 @@
 
 #include "SafeFile.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QDir>
 
 #include <memory>
@@ -14,13 +12,7 @@ MovieFrameWriter::~MovieFrameWriter() { queue.finish(); }
 
 QByteArray MovieFrameWriter::encode(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    if (!writer.write(image))
-        return QByteArray();
-    return bytes;
+    return SafeFile::encodeImage(image, "PNG");
 }
 
 bool MovieFrameWriter::writeFile(const QString& file, const QByteArray& bytes, QString* error)

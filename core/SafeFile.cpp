@@ -277,13 +277,23 @@ bool SafeFile::writeWhole(const QString& target, const QByteArray& bytes, QStrin
     return ok;
 }
 
-bool SafeFile::saveImage(const QImage& image, const QString& target, const char* format, QString* error)
+QByteArray SafeFile::encodeImage(const QImage& image, const char* format)
 {
     QByteArray bytes;
+    if (image.isNull())
+        return bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (image.isNull() || !writer.write(image)) {
+    if (!writer.write(image))
+        bytes.clear();
+    return bytes;
+}
+
+bool SafeFile::saveImage(const QImage& image, const QString& target, const char* format, QString* error)
+{
+    const QByteArray bytes = encodeImage(image, format);
+    if (bytes.isEmpty()) {
         if (error)
             *error = QDir::toNativeSeparators(target) + QStringLiteral(": the image could not be encoded");
         return false;

@@ -48,6 +48,8 @@ public:
 
     // The whole file in one call; error receives the cause on failure.
     static bool writeWhole(const QString& target, const QByteArray& bytes, QString* error = nullptr);
+    // The image's bytes in the given format; empty when it cannot be encoded.
+    static QByteArray encodeImage(const QImage& image, const char* format);
     // An image in the given format (PNG) through writeWhole.
     static bool saveImage(const QImage& image, const QString& target, const char* format, QString* error = nullptr);
 
