@@ -1,6 +1,6 @@
 #pragma once
 // Saving and reading the editors' transfer-function files as whole texts:
-// the extension rule of the save dialogues, a save through QSaveFile that
+// the extension rule of the save dialogues, a save through SafeFile that
 // never replaces a file the user was not asked about, and reading a file
 // whole before any curve changes. Failures reach the user as "ERROR" boxes.
 #include <QString>
