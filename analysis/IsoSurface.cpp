@@ -52,15 +52,22 @@ enum VertexSide : unsigned char { SIDE_INSIDE = 0, SIDE_LOWER = 1, SIDE_UPPER = 
 // Kinds of weld keys on a slab face, for the face keys two slabs compare.
 enum FaceKind { FACE_Y_EDGE = 0, FACE_Z_EDGE = 1, FACE_CORNER = 2 };
 
+// One vertex of a slab: position xyz, normal xyz, and for a face vertex
+// its face key (kind, k, l) on the slab's (N + 1)^2 face.
+struct SlabVertex
+{
+    float v[6];
+    std::int32_t key;
+    unsigned char side;
+};
+
 // The output of one slab: its vertices in order of first use, its faces
 // over them, and what the merge needs to join it to the slab before.
 struct Slab
 {
-    std::vector<float> verts; // position xyz, normal xyz
-    std::vector<unsigned char> side;
-    std::vector<std::int64_t> key; // face key of SIDE_LOWER / SIDE_UPPER vertices
-    std::vector<int> faces;        // local vertex triples
-    std::vector<std::pair<std::int64_t, int>> upper; // (face key, local vertex), sorted
+    std::vector<SlabVertex> verts;
+    std::vector<int> faces; // local vertex triples
+    std::vector<int> upper; // the SIDE_UPPER vertices
     // After the merge's first pass: rank among the slab's own new vertices,
     // or -2 - (local vertex of the slab before) for a vertex made there.
     std::vector<int> rank;
@@ -90,6 +97,7 @@ struct Scratch
     std::vector<unsigned char> states; // RowState of each grid row of the planes
     std::vector<int> cols;
     BoundScratch bounds;
+    std::size_t lastVerts = 0, lastFaces = 0, lastUpper = 0; // the previous slab's sizes, to reserve
 };
 
 } // namespace
@@ -997,9 +1005,11 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
     auto slotIndex = [&](int kk, int kind, int ll) {
         return (std::size_t(kk & 1) * 7 + std::size_t(kind)) * std::size_t(row) + std::size_t(ll);
     };
-    auto faceKey = [&](int kind, int kk, int ll) {
-        return (std::int64_t(kind) * row + kk) * row + ll;
-    };
+    auto faceKey = [&](int kind, int kk, int ll) { return std::int32_t((kind * row + kk) * row + ll); };
+    // Neighbouring slabs are much alike: room for about the last one's output.
+    out.verts.reserve(scratch.lastVerts + scratch.lastVerts / 8 + 64);
+    out.faces.reserve(scratch.lastFaces + scratch.lastFaces / 8 + 192);
+    out.upper.reserve(scratch.lastUpper + scratch.lastUpper / 8 + 32);
     const EdgeEnds* ends = edgeEnds().e;
     // Corner bits of each grid point of a row: a0, b0, b1, a1.
     std::vector<unsigned char>& bits = scratch.bits;
@@ -1093,7 +1103,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                             v[c] = sampler.smoothedAt(sampler.voxel(0, i + at[0]), sampler.voxel(2, l + at[2]),
                                                       sampler.voxel(1, k + at[1]), planes.held);
                         }
-                float vert[6];
+                const int id = int(out.verts.size());
+                out.verts.emplace_back();
+                SlabVertex& made = out.verts.back();
+                float* vert = made.v;
                 const float mu = sampler.edgePosition(lo, edge.axis, v[edge.lo], v[edge.hi], vert);
 
                 // A vertex on a grid corner is the same vertex for every edge
@@ -1107,8 +1120,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                 std::size_t cornerAt = 0;
                 if (onCorner) {
                     cornerAt = slotIndex(corner[1], corner[0] == i ? 3 : 6, corner[2]);
-                    if (ring[cornerAt] >= 0)
+                    if (ring[cornerAt] >= 0) {
+                        out.verts.pop_back();
                         return ring[edgeAt] = ring[cornerAt];
+                    }
                     touched[corner[1] & 1].push_back(int(cornerAt));
                 }
 
@@ -1127,19 +1142,19 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                     sampler.edgeNormal(lo, edge.axis, mu, v[edge.lo], v[edge.hi], vert + 3, planes.held);
                     out.samples += 6;
                 }
-                const int id = int(out.side.size());
-                out.verts.insert(out.verts.end(), vert, vert + 6);
                 if (onCorner) {
                     ring[cornerAt] = id;
-                    out.side.push_back(corner[0] == i ? SIDE_LOWER : SIDE_UPPER);
-                    out.key.push_back(faceKey(FACE_CORNER, corner[1], corner[2]));
+                    made.side = corner[0] == i ? SIDE_LOWER : SIDE_UPPER;
+                    made.key = faceKey(FACE_CORNER, corner[1], corner[2]);
                 } else if (edge.axis == 0) {
-                    out.side.push_back(SIDE_INSIDE);
-                    out.key.push_back(0);
+                    made.side = SIDE_INSIDE;
+                    made.key = 0;
                 } else {
-                    out.side.push_back(o[0] ? SIDE_UPPER : SIDE_LOWER);
-                    out.key.push_back(faceKey(edge.axis == 1 ? FACE_Y_EDGE : FACE_Z_EDGE, kk, ll));
+                    made.side = o[0] ? SIDE_UPPER : SIDE_LOWER;
+                    made.key = faceKey(edge.axis == 1 ? FACE_Y_EDGE : FACE_Z_EDGE, kk, ll);
                 }
+                if (made.side == SIDE_UPPER)
+                    out.upper.push_back(id);
                 return ring[edgeAt] = id;
             };
 
@@ -1160,10 +1175,9 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
         half->clear();
     }
     out.samples += std::int64_t(8) * n * n;
-    for (std::size_t v = 0; v < out.side.size(); ++v)
-        if (out.side[v] == SIDE_UPPER)
-            out.upper.emplace_back(out.key[v], int(v));
-    std::sort(out.upper.begin(), out.upper.end());
+    scratch.lastVerts = out.verts.size();
+    scratch.lastFaces = out.faces.size();
+    scratch.lastUpper = out.upper.size();
 }
 
 // The normal polygoniseSlab left for lower-face vertex v of slab i > 0,
@@ -1174,11 +1188,11 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
 void deferredNormal(const Sampler& sampler, int i, Slab& s, std::size_t v)
 {
     const std::int64_t row = std::int64_t(sampler.field.n) + 1;
-    float* vert = &s.verts[v * 6];
+    float* vert = s.verts[v].v;
     std::uint32_t code;
     std::memcpy(&code, &vert[5], sizeof code);
     const int axis = int(code & 3u);
-    int lo[3] = {i, int(s.key[v] / row % row), int(s.key[v] % row)};
+    int lo[3] = {i, int(s.verts[v].key / row % row), int(s.verts[v].key % row)};
     if (code & 4u)
         lo[axis] -= 1;
     const float vlo = vert[3], vhi = vert[4];
@@ -1313,25 +1327,39 @@ void IsoSurface::sweep(int mode)
     gridStates.reset();
 
     // Numbering in sweep order: a vertex on the face between two slabs was
-    // made by the earlier one when that one used it too.
+    // made by the earlier one when that one used it too. Each worker finds
+    // the slab before's upper-face vertices in a table over the face keys,
+    // set from them and cleared after; the planes are no longer needed.
+    for (Scratch& s : scratch)
+        s.planes = std::vector<float>();
+    Parallel::PerWorker<std::vector<int>> faceTables;
     Parallel::forEach(0, done, [&](std::int64_t si) {
         Slab& s = slabs[std::size_t(si)];
         const Slab* before = si > 0 ? &slabs[std::size_t(si - 1)] : nullptr;
-        s.rank.resize(s.side.size());
+        std::vector<int>& table = faceTables.local();
+        if (before && table.empty())
+            table.assign(std::size_t(3) * plane, -1);
+        if (before)
+            for (const int u : before->upper)
+                table[std::size_t(before->verts[std::size_t(u)].key)] = u;
+        s.rank.resize(s.verts.size());
         int count = 0;
-        for (std::size_t v = 0; v < s.side.size(); ++v) {
-            if (before && s.side[v] == SIDE_LOWER) {
-                const auto it = std::lower_bound(before->upper.begin(), before->upper.end(),
-                                                 std::make_pair(s.key[v], -1));
-                if (it != before->upper.end() && it->first == s.key[v]) {
-                    s.rank[v] = -2 - it->second;
+        for (std::size_t v = 0; v < s.verts.size(); ++v) {
+            if (before && s.verts[v].side == SIDE_LOWER) {
+                const int u = table[std::size_t(s.verts[v].key)];
+                if (u >= 0) {
+                    s.rank[v] = -2 - u;
                     continue;
                 }
+                s.rank[v] = count++;
+                deferredNormal(sampler, int(si), s, v);
+                continue;
             }
             s.rank[v] = count++;
-            if (si > 0 && s.side[v] == SIDE_LOWER)
-                deferredNormal(sampler, int(si), s, v);
         }
+        if (before)
+            for (const int u : before->upper)
+                table[std::size_t(before->verts[std::size_t(u)].key)] = -1;
         s.newCount = count;
     });
 
@@ -1395,12 +1423,12 @@ void IsoSurface::sweep(int mode)
     Parallel::forEach(0, done, [&](std::int64_t sj) {
         const std::size_t si = std::size_t(sj);
         const Slab& s = slabs[si];
-        for (std::size_t v = 0; v < s.side.size(); ++v) {
+        for (std::size_t v = 0; v < s.verts.size(); ++v) {
             const int r = s.rank[v];
             if (r < 0)
                 continue;
             const std::size_t g = vertexBase[si] + std::size_t(r);
-            const float* p = &s.verts[v * 6];
+            const float* p = s.verts[v].v;
             mesh->vertices[g] = Vector(p[0], p[1], p[2]);
             mesh->normals[g] = Vector(p[3], p[4], p[5]);
             mesh->colours[g] = Vector(0.5f, 0.5f, 0.7f, 1.0f);
