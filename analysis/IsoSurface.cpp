@@ -17,10 +17,13 @@
 namespace {
 
 // An edge seen from its lower end: the corner with the smaller coordinate
-// along the edge's axis, the other corner, and the axis.
+// along the edge's axis, the other corner, and the axis; the lower corner's
+// offset in the cell and the edge's kind of weld slot (see polygoniseSlab).
 struct EdgeEnds
 {
     int lo, hi, axis;
+    int o[3];
+    int kind;
 };
 
 struct EdgeEndsTable
@@ -34,7 +37,10 @@ struct EdgeEndsTable
             while (IsoTables::cornerOffset[a][axis] == IsoTables::cornerOffset[b][axis])
                 ++axis;
             const bool aLower = IsoTables::cornerOffset[a][axis] < IsoTables::cornerOffset[b][axis];
-            e[i] = {aLower ? a : b, aLower ? b : a, axis};
+            const int lo = aLower ? a : b;
+            const int* o = IsoTables::cornerOffset[lo];
+            const int kind = axis == 0 ? 0 : (axis == 1 ? (o[0] ? 4 : 1) : (o[0] ? 5 : 2));
+            e[i] = {lo, aLower ? b : a, axis, {o[0], o[1], o[2]}, kind};
         }
     }
 };
@@ -1057,6 +1063,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
             cornerBits[l] = (unsigned char)(low[l] | (high[l] >> 1) << 2 | (high[l] & 1) << 3);
         std::swap(low, high);
         pairsRow = k + 1;
+        // Each edge's weld slot in this row of cells, less l.
+        std::size_t rowSlot[12];
+        for (int e = 0; e < 12; ++e)
+            rowSlot[e] = slotIndex(k + ends[e].o[1], ends[e].kind, ends[e].o[2]);
         for (int l = 0; l < n; ++l) {
             // Eight cells at a time through runs on one side of the surface.
             if (l + 9 <= n) {
@@ -1086,14 +1096,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                 std::memcpy(v, corners, sizeof v);
             }
 
-            auto vertexOf = [&](int e) -> int {
+            auto makeVertex = [&](int e, std::size_t edgeAt) -> int {
                 const EdgeEnds& edge = ends[e];
-                const int* o = IsoTables::cornerOffset[edge.lo];
+                const int* o = edge.o;
                 const int kk = k + o[1], ll = l + o[2];
-                const int kind = edge.axis == 0 ? 0 : (edge.axis == 1 ? (o[0] ? 4 : 1) : (o[0] ? 5 : 2));
-                const std::size_t edgeAt = slotIndex(kk, kind, ll);
-                if (ring[edgeAt] >= 0)
-                    return ring[edgeAt];
                 touched[kk & 1].push_back(int(edgeAt));
                 const int lo[3] = {i + o[0], kk, ll};
                 if (planes.held) // a corner whose side alone was known
@@ -1156,6 +1162,11 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                 if (made.side == SIDE_UPPER)
                     out.upper.push_back(id);
                 return ring[edgeAt] = id;
+            };
+            auto vertexOf = [&](int e) -> int {
+                const std::size_t edgeAt = rowSlot[e] + std::size_t(l);
+                const int known = ring[edgeAt];
+                return known >= 0 ? known : makeVertex(e, edgeAt);
             };
 
             const int* tri = IsoTables::triTable[index];
