@@ -987,6 +987,7 @@ struct SlabPlanes
     const unsigned char* byteB = nullptr;
     const float* byteValue = nullptr;
     const unsigned char* byteBelow = nullptr;
+    int byteLimit = -2; // >= -1: byteBelow[x] is x <= byteLimit, for every byte x
     const unsigned char* stateA = nullptr;
     const unsigned char* stateB = nullptr;
     SmoothedPlanes* held = nullptr; // a smoothed run's planes, where a and b lie
@@ -1029,6 +1030,12 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
     auto pairOf = [&](std::size_t at, unsigned char* out) {
         if (planes.byteA) {
             const unsigned char *a = planes.byteA + at, *b = planes.byteB + at;
+            if (planes.byteLimit >= 0) { // compares that vectorise
+                const unsigned char limit = (unsigned char)planes.byteLimit;
+                for (int l = 0; l <= n; ++l)
+                    out[l] = (unsigned char)((a[l] <= limit) | (b[l] <= limit) << 1);
+                return;
+            }
             const unsigned char* below = planes.byteBelow;
             for (int l = 0; l <= n; ++l)
                 out[l] = (unsigned char)(below[a[l]] | below[b[l]] << 1);
@@ -1260,6 +1267,18 @@ void IsoSurface::sweep(int mode)
         for (std::size_t j = 0; j < row; ++j)
             cols[j] = sampler.voxel(0, int(j));
     }
+    // With a table that never falls the bytes on or below the iso value are
+    // those up to some byte.
+    int byteLimit = -2;
+    if (bytes) {
+        const unsigned char* below = sampler.byteBelow();
+        byteLimit = -1;
+        while (byteLimit < 255 && below[byteLimit + 1])
+            ++byteLimit;
+        for (int x = byteLimit + 1; x < 256; ++x)
+            if (below[x])
+                byteLimit = -2;
+    }
 
     std::vector<Slab> slabs(std::size_t(std::max(n, 0)));
     Parallel::PerWorker<Scratch> scratch;
@@ -1292,6 +1311,7 @@ void IsoSurface::sweep(int mode)
                         planes.byteB = planes.byteA + plane;
                         planes.byteValue = sampler.byteValue();
                         planes.byteBelow = sampler.byteBelow();
+                        planes.byteLimit = byteLimit;
                         planes.stateA = gridStates.get() + std::size_t(i - c0) * row;
                         planes.stateB = planes.stateA + row;
                         polygoniseSlab(sampler, i, planes, s, slabs[std::size_t(i)]);
