@@ -919,21 +919,18 @@ public:
         const int mid = inCell ? voxelAt(axis, lo[axis], at) : f.voxelAt(axis, at);
         int base[3] = {voxel(0, lo[0]), voxel(1, lo[1]), voxel(2, lo[2])};
         base[axis] = mid;
+        const int before = inCell ? voxelAt(axis, lo[axis] - 1, at - 1.0) : f.voxelAt(axis, at - 1.0);
+        const int after = inCell ? voxelAt(axis, lo[axis] + 1, at + 1.0) : f.voxelAt(axis, at + 1.0);
         float g[3];
-        for (int b = 0; b < 3; ++b) {
-            int q[3] = {base[0], base[1], base[2]};
-            if (b == axis)
-                q[b] = inCell ? voxelAt(axis, lo[axis] - 1, at - 1.0) : f.voxelAt(axis, at - 1.0);
-            else
-                q[b] = voxel(b, lo[b] - 1);
-            const float before = value(q[0], q[2], q[1], held);
-            if (b == axis)
-                q[b] = inCell ? voxelAt(axis, lo[axis] + 1, at + 1.0) : f.voxelAt(axis, at + 1.0);
-            else
-                q[b] = voxel(b, lo[b] + 1);
-            const float after = value(q[0], q[2], q[1], held);
-            g[b] = before - after;
-        }
+        if (!grid || !gridTaps(lo, axis, mid, before, after, g))
+            for (int b = 0; b < 3; ++b) {
+                int q[3] = {base[0], base[1], base[2]};
+                q[b] = b == axis ? before : voxel(b, lo[b] - 1);
+                const float down = value(q[0], q[2], q[1], held);
+                q[b] = b == axis ? after : voxel(b, lo[b] + 1);
+                const float up = value(q[0], q[2], q[1], held);
+                g[b] = down - up;
+            }
         // Vector::length and normalize, in their order of operations.
         const float length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
         if (length > 0.0f) {
@@ -951,6 +948,36 @@ public:
     const IsoSurface::Field& field;
 
 private:
+    // edgeNormal's differences read straight from the byte grid when every
+    // tap is one of its points: off the edge's axis lo +- 1, clamped into
+    // the grid (the step outside reads the same voxel), along it the grid
+    // points of voxels mid, before and after. False: some tap is not.
+    bool gridTaps(const int lo[3], int axis, int mid, int before, int after, float g[3]) const
+    {
+        const int n = field.n;
+        int centre[3], down[3], up[3];
+        for (int b = 0; b < 3; ++b) {
+            centre[b] = lo[b];
+            down[b] = std::max(lo[b] - 1, 0);
+            up[b] = std::min(lo[b] + 1, n);
+        }
+        const std::vector<int>& along = gridOf[axis];
+        centre[axis] = along[std::size_t(mid)];
+        down[axis] = along[std::size_t(before)];
+        up[axis] = along[std::size_t(after)];
+        centre[0] -= gridFirst;
+        down[0] -= gridFirst;
+        up[0] -= gridFirst;
+        if ((centre[axis] | down[axis] | up[axis] | down[0]) < 0 || up[0] >= gridPlanes || centre[0] >= gridPlanes)
+            return false;
+        const std::ptrdiff_t row = std::ptrdiff_t(n) + 1;
+        const std::ptrdiff_t stride[3] = {row * row, row, 1};
+        const unsigned char* at = grid + centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
+        for (int b = 0; b < 3; ++b)
+            g[b] = singleValue[at[(down[b] - centre[b]) * stride[b]]] - singleValue[at[(up[b] - centre[b]) * stride[b]]];
+        return true;
+    }
+
     const unsigned char* data;
     int width, height, depth;
     int channel[3][256];
