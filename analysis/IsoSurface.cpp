@@ -1384,61 +1384,15 @@ void IsoSurface::sweep(int mode)
     grid.reset();
     gridStates.reset();
 
-    // Numbering in sweep order: a vertex on the face between two slabs was
-    // made by the earlier one when that one used it too. Each worker finds
-    // the slab before's upper-face vertices in a table over the face keys,
-    // set from them and cleared after; the planes are no longer needed.
-    for (Scratch& s : scratch)
-        s.planes = std::vector<float>();
-    Parallel::PerWorker<std::vector<int>> faceTables;
-    Parallel::forEach(0, done, [&](std::int64_t si) {
-        Slab& s = slabs[std::size_t(si)];
-        const Slab* before = si > 0 ? &slabs[std::size_t(si - 1)] : nullptr;
-        std::vector<int>& table = faceTables.local();
-        if (before && table.empty())
-            table.assign(std::size_t(3) * plane, -1);
-        if (before)
-            for (const int u : before->upper)
-                table[std::size_t(before->verts[std::size_t(u)].key)] = u;
-        s.rank.resize(s.verts.size());
-        int count = 0;
-        for (std::size_t v = 0; v < s.verts.size(); ++v) {
-            if (before && s.verts[v].side == SIDE_LOWER) {
-                const int u = table[std::size_t(s.verts[v].key)];
-                if (u >= 0) {
-                    s.rank[v] = -2 - u;
-                    continue;
-                }
-                s.rank[v] = count++;
-                deferredNormal(sampler, int(si), s, v);
-                continue;
-            }
-            s.rank[v] = count++;
-        }
-        if (before)
-            for (const int u : before->upper)
-                table[std::size_t(before->verts[std::size_t(u)].key)] = -1;
-        s.newCount = count;
-    });
-
-    const std::size_t firstVertex = mesh->vertices.size();
+    // The faces' places are known before the numbering: their list grows
+    // first, and one worker fills it while the others number. A fresh mesh
+    // is tens of MiB: its pages fault in on every core (in large pages
+    // where the kernel allows) before a resize touches them on one thread.
     const std::size_t firstFace = mesh->faces.size();
-    std::vector<std::size_t> vertexBase(std::size_t(done) + 1, firstVertex), faceBase(std::size_t(done) + 1, firstFace);
-    for (int si = 0; si < done; ++si) {
-        vertexBase[std::size_t(si) + 1] = vertexBase[std::size_t(si)] + std::size_t(slabs[std::size_t(si)].newCount);
+    std::vector<std::size_t> faceBase(std::size_t(done) + 1, firstFace);
+    for (int si = 0; si < done; ++si)
         faceBase[std::size_t(si) + 1] = faceBase[std::size_t(si)] + slabs[std::size_t(si)].faces.size() / 3;
-        if (mode == 1) {
-            sampleCount += slabs[std::size_t(si)].samples;
-            cacheHits += slabs[std::size_t(si)].samples - slabs[std::size_t(si)].computed;
-        }
-    }
-    if (cacheHits < 0)
-        cacheHits = 0;
-    const std::size_t vertexCount = vertexBase[std::size_t(done)];
     const std::size_t faceCount = faceBase[std::size_t(done)];
-    // A fresh mesh is tens of MiB: fault its pages in on every core (in
-    // large pages where the kernel allows) before the resizes touch them
-    // on one thread each.
     std::vector<std::pair<char*, std::size_t>> fresh;
     auto grow = [&](auto& v, std::size_t size) {
         if (size <= v.capacity())
@@ -1455,20 +1409,80 @@ void IsoSurface::sweep(int mode)
         for (std::uintptr_t b = from; b < to; b += chunk)
             fresh.emplace_back(reinterpret_cast<char*>(b), std::size_t(std::min(chunk, to - b)));
     };
+    auto populate = [&] {
+        Parallel::forEach(0, std::int64_t(fresh.size()), [&](std::int64_t c) {
+            // Only a hint: a kernel without it leaves the faults to the resizes.
+            madvise(fresh[std::size_t(c)].first, fresh[std::size_t(c)].second, MADV_POPULATE_WRITE);
+        });
+        fresh.clear();
+    };
+    grow(mesh->faces, faceCount);
+    populate();
+
+    // Numbering in sweep order: a vertex on the face between two slabs was
+    // made by the earlier one when that one used it too. Each worker finds
+    // the slab before's upper-face vertices in a table over the face keys,
+    // set from them and cleared after; the planes are no longer needed.
+    for (Scratch& s : scratch)
+        s.planes = std::vector<float>();
+    {
+        Parallel::PerWorker<std::vector<int>> faceTables;
+        Parallel::forEach(-1, done, [&](std::int64_t si) {
+            if (si < 0) {
+                mesh->faces.resize(faceCount);
+                return;
+            }
+            Slab& s = slabs[std::size_t(si)];
+            const Slab* before = si > 0 ? &slabs[std::size_t(si - 1)] : nullptr;
+            std::vector<int>& table = faceTables.local();
+            if (before && table.empty())
+                table.assign(std::size_t(3) * plane, -1);
+            if (before)
+                for (const int u : before->upper)
+                    table[std::size_t(before->verts[std::size_t(u)].key)] = u;
+            s.rank.resize(s.verts.size());
+            int count = 0;
+            for (std::size_t v = 0; v < s.verts.size(); ++v) {
+                if (before && s.verts[v].side == SIDE_LOWER) {
+                    const int u = table[std::size_t(s.verts[v].key)];
+                    if (u >= 0) {
+                        s.rank[v] = -2 - u;
+                        continue;
+                    }
+                    s.rank[v] = count++;
+                    deferredNormal(sampler, int(si), s, v);
+                    continue;
+                }
+                s.rank[v] = count++;
+            }
+            if (before)
+                for (const int u : before->upper)
+                    table[std::size_t(before->verts[std::size_t(u)].key)] = -1;
+            s.newCount = count;
+        });
+    }
+
+    const std::size_t firstVertex = mesh->vertices.size();
+    std::vector<std::size_t> vertexBase(std::size_t(done) + 1, firstVertex);
+    for (int si = 0; si < done; ++si) {
+        vertexBase[std::size_t(si) + 1] = vertexBase[std::size_t(si)] + std::size_t(slabs[std::size_t(si)].newCount);
+        if (mode == 1) {
+            sampleCount += slabs[std::size_t(si)].samples;
+            cacheHits += slabs[std::size_t(si)].samples - slabs[std::size_t(si)].computed;
+        }
+    }
+    if (cacheHits < 0)
+        cacheHits = 0;
+    const std::size_t vertexCount = vertexBase[std::size_t(done)];
     grow(mesh->vertices, vertexCount);
     grow(mesh->normals, vertexCount);
     grow(mesh->colours, vertexCount);
-    grow(mesh->faces, faceCount);
-    Parallel::forEach(0, std::int64_t(fresh.size()), [&](std::int64_t c) {
-        // Only a hint: a kernel without it leaves the faults to the resizes.
-        madvise(fresh[std::size_t(c)].first, fresh[std::size_t(c)].second, MADV_POPULATE_WRITE);
-    });
-    Parallel::forEach(0, 4, [&](std::int64_t which) {
+    populate();
+    Parallel::forEach(0, 3, [&](std::int64_t which) {
         switch (which) {
         case 0: mesh->vertices.resize(vertexCount); break;
         case 1: mesh->normals.resize(vertexCount); break;
-        case 2: mesh->colours.resize(vertexCount); break;
-        default: mesh->faces.resize(faceCount); break;
+        default: mesh->colours.resize(vertexCount, Vector(0.5f, 0.5f, 0.7f, 1.0f)); break;
         }
     });
 
@@ -1489,7 +1503,6 @@ void IsoSurface::sweep(int mode)
             const float* p = s.verts[v].v;
             mesh->vertices[g] = Vector(p[0], p[1], p[2]);
             mesh->normals[g] = Vector(p[3], p[4], p[5]);
-            mesh->colours[g] = Vector(0.5f, 0.5f, 0.7f, 1.0f);
         }
         const std::size_t faces = s.faces.size() / 3;
         for (std::size_t t = 0; t < faces; ++t) {
