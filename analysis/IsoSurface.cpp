@@ -1035,7 +1035,14 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
     std::vector<int>& ring = scratch.ring;
     if (ring.size() != std::size_t(2) * 7 * row)
         ring.assign(std::size_t(2) * 7 * row, -1);
-    std::vector<int>* touched = scratch.touched;
+    // Each slot of a half is listed once until the half is cleared: 7 * row
+    // entries always suffice.
+    int* touched[2];
+    std::size_t touchedCount[2] = {0, 0};
+    for (int h = 0; h < 2; ++h) {
+        scratch.touched[h].resize(std::size_t(7) * row);
+        touched[h] = scratch.touched[h].data();
+    }
     auto slotIndex = [&](int kk, int kind, int ll) {
         return (std::size_t(kk & 1) * 7 + std::size_t(kind)) * std::size_t(row) + std::size_t(ll);
     };
@@ -1076,10 +1083,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
 
     for (int k = 0; k < n; ++k) {
         if (k > 0) {
-            std::vector<int>& stale = touched[(k + 1) & 1];
-            for (int s : stale)
-                ring[std::size_t(s)] = -1;
-            stale.clear();
+            const int h = (k + 1) & 1;
+            for (std::size_t t = 0; t < touchedCount[h]; ++t)
+                ring[std::size_t(touched[h][t])] = -1;
+            touchedCount[h] = 0;
         }
         // A row of cells whose four grid rows lie on one side, all the same
         // one, has no surface.
@@ -1134,7 +1141,7 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                 const EdgeEnds& edge = ends[e];
                 const int* o = edge.o;
                 const int kk = k + o[1], ll = l + o[2];
-                touched[kk & 1].push_back(int(edgeAt));
+                touched[kk & 1][touchedCount[kk & 1]++] = int(edgeAt);
                 const int lo[3] = {i + o[0], kk, ll};
                 if (planes.held) // a corner whose side alone was known
                     for (const int c : {edge.lo, edge.hi})
@@ -1164,7 +1171,7 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                         out.verts.pop_back();
                         return ring[edgeAt] = ring[cornerAt];
                     }
-                    touched[corner[1] & 1].push_back(int(cornerAt));
+                    touched[corner[1] & 1][touchedCount[corner[1] & 1]++] = int(cornerAt);
                 }
 
                 // A vertex on the lower face is the slab before's too whenever
@@ -1214,11 +1221,9 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
             }
         }
     }
-    for (std::vector<int>* half = touched; half != touched + 2; ++half) {
-        for (int s : *half)
-            ring[std::size_t(s)] = -1;
-        half->clear();
-    }
+    for (int h = 0; h < 2; ++h)
+        for (std::size_t t = 0; t < touchedCount[h]; ++t)
+            ring[std::size_t(touched[h][t])] = -1;
     out.samples += std::int64_t(8) * n * n;
     scratch.lastVerts = out.verts.size();
     scratch.lastFaces = out.faces.size();
