@@ -1427,11 +1427,15 @@ void IsoSurface::sweep(int mode)
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
     // the slab before's upper-face vertices in a table over the face keys,
-    // set from them and cleared after; the planes are no longer needed.
+    // set from them and cleared after, or, where a table per worker would
+    // take much memory (grids of more than about 800 points a side), in
+    // their (key, vertex) pairs sorted. The planes are no longer needed.
     for (Scratch& s : scratch)
         s.planes = std::vector<float>();
+    const bool tables = 3 * plane <= std::size_t(2) << 20;
     {
         Parallel::PerWorker<std::vector<int>> faceTables;
+        Parallel::PerWorker<std::vector<std::pair<std::int32_t, int>>> sortedKeys;
         Parallel::forEach(-1, done, [&](std::int64_t si) {
             if (si < 0) {
                 mesh->faces.resize(faceCount);
@@ -1440,16 +1444,29 @@ void IsoSurface::sweep(int mode)
             Slab& s = slabs[std::size_t(si)];
             const Slab* before = si > 0 ? &slabs[std::size_t(si - 1)] : nullptr;
             std::vector<int>& table = faceTables.local();
-            if (before && table.empty())
-                table.assign(std::size_t(3) * plane, -1);
-            if (before)
+            std::vector<std::pair<std::int32_t, int>>& sorted = sortedKeys.local();
+            if (before && tables) {
+                if (table.empty())
+                    table.assign(std::size_t(3) * plane, -1);
                 for (const int u : before->upper)
                     table[std::size_t(before->verts[std::size_t(u)].key)] = u;
+            } else if (before) {
+                sorted.clear();
+                for (const int u : before->upper)
+                    sorted.emplace_back(before->verts[std::size_t(u)].key, u);
+                std::sort(sorted.begin(), sorted.end());
+            }
+            auto madeBefore = [&](std::int32_t key) {
+                if (tables)
+                    return table[std::size_t(key)];
+                const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(key, -1));
+                return it != sorted.end() && it->first == key ? it->second : -1;
+            };
             s.rank.resize(s.verts.size());
             int count = 0;
             for (std::size_t v = 0; v < s.verts.size(); ++v) {
                 if (before && s.verts[v].side == SIDE_LOWER) {
-                    const int u = table[std::size_t(s.verts[v].key)];
+                    const int u = madeBefore(s.verts[v].key);
                     if (u >= 0) {
                         s.rank[v] = -2 - u;
                         continue;
@@ -1460,7 +1477,7 @@ void IsoSurface::sweep(int mode)
                 }
                 s.rank[v] = count++;
             }
-            if (before)
+            if (before && tables)
                 for (const int u : before->upper)
                     table[std::size_t(before->verts[std::size_t(u)].key)] = -1;
             s.newCount = count;
