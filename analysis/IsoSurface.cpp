@@ -481,9 +481,24 @@ public:
             sliceAt[ds] = std::size_t(std::clamp(s + ds - radius, 0, depth - 1)) * std::size_t(height) * rowBytes;
         Offsets at;
         at.slice = sliceAt;
+        // The voxel lines under a sample's kernel are scattered over the
+        // volume: ask for the next group's while this one sums.
+        auto prefetch = [&](int from, int to) {
+            if (span > 5)
+                return;
+            for (int q = from; q < std::min(to, count); ++q) {
+                const unsigned char* at0 = data + std::size_t(std::clamp(cs[q] - radius, 0, width - 1)) * 3;
+                for (int ds = 0; ds < span; ++ds)
+                    for (int d = 0; d < span; ++d)
+                        __builtin_prefetch(at0 + sliceAt[ds] +
+                                           std::size_t(std::clamp(rs[q] + d - radius, 0, height - 1)) * rowBytes);
+            }
+        };
+        prefetch(0, 4);
         for (int j = 0; j < count;) {
             // Four samples at a time, the last few one by one.
             const int group = count - j >= 4 ? 4 : 1;
+            prefetch(j + group, j + group + 4);
             for (int g = 0; g < group; ++g)
                 for (int d = 0; d < span; ++d) {
                     at.row[g * span + d] = std::size_t(std::clamp(rs[j + g] + d - radius, 0, height - 1)) * rowBytes;
@@ -738,9 +753,11 @@ public:
             const unsigned char* slice = data + std::size_t(voxelSlice) * height * rowBytes;
             for (int y = 0; y < height; ++y) {
                 const unsigned char* line = slice + std::size_t(y) * rowBytes;
-                // Each voxel row is a new cache line or two: ask for them early.
-                if (y + 8 < height) {
-                    const unsigned char* ahead = line + 8 * rowBytes;
+                // Each voxel row is a new cache line or two, and a row's work
+                // is far shorter than a miss: ask for them two dozen rows
+                // early, into the next voxel slice, which comes next.
+                if (y + 24 < height || voxelSlice + 1 < depth) {
+                    const unsigned char* ahead = line + 24 * rowBytes;
                     __builtin_prefetch(ahead + firstByte);
                     __builtin_prefetch(ahead + lastByte);
                 }
