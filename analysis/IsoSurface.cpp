@@ -939,7 +939,7 @@ public:
         const int before = inCell ? voxelAt(axis, lo[axis] - 1, at - 1.0) : f.voxelAt(axis, at - 1.0);
         const int after = inCell ? voxelAt(axis, lo[axis] + 1, at + 1.0) : f.voxelAt(axis, at + 1.0);
         float g[3];
-        if (!grid || !gridTaps(lo, axis, mid, before, after, g))
+        if (!(grid ? gridTaps(lo, axis, mid, before, after, g) : planeTaps(lo, axis, mid, before, after, held, g)))
             for (int b = 0; b < 3; ++b) {
                 int q[3] = {base[0], base[1], base[2]};
                 q[b] = b == axis ? before : voxel(b, lo[b] - 1);
@@ -992,6 +992,45 @@ private:
         const unsigned char* at = grid + centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
         for (int b = 0; b < 3; ++b)
             g[b] = singleValue[at[(down[b] - centre[b]) * stride[b]]] - singleValue[at[(up[b] - centre[b]) * stride[b]]];
+        return true;
+    }
+
+    // gridTaps for a smoothed run, from the worker's planes: false also
+    // where a tap there is only known by its side.
+    bool planeTaps(const int lo[3], int axis, int mid, int before, int after, const SmoothedPlanes* held,
+                   float g[3]) const
+    {
+        if (!held || !held->planes)
+            return false;
+        const int n = field.n;
+        int centre[3], down[3], up[3];
+        for (int b = 0; b < 3; ++b) {
+            centre[b] = lo[b];
+            down[b] = std::max(lo[b] - 1, 0);
+            up[b] = std::min(lo[b] + 1, n);
+        }
+        const std::vector<int>& along = gridOf[axis];
+        centre[axis] = along[std::size_t(mid)];
+        down[axis] = along[std::size_t(before)];
+        up[axis] = along[std::size_t(after)];
+        centre[0] -= held->first;
+        down[0] -= held->first;
+        up[0] -= held->first;
+        if ((centre[axis] | down[axis] | up[axis] | down[0]) < 0 || up[0] >= held->count || centre[0] >= held->count)
+            return false;
+        const std::ptrdiff_t row = std::ptrdiff_t(n) + 1;
+        const std::ptrdiff_t stride[3] = {row * row, row, 1};
+        const float* at = held->planes + centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
+        float d[3], u[3];
+        for (int b = 0; b < 3; ++b) {
+            d[b] = at[(down[b] - centre[b]) * stride[b]];
+            u[b] = at[(up[b] - centre[b]) * stride[b]];
+        }
+        for (int b = 0; b < 3; ++b)
+            if (!std::isfinite(d[b]) || !std::isfinite(u[b]))
+                return false;
+        for (int b = 0; b < 3; ++b)
+            g[b] = d[b] - u[b];
         return true;
     }
 
