@@ -876,13 +876,12 @@ public:
     // rows[l], slice slices[kk] for i < planes and every l, and states[i][kk]
     // the RowState of each of those grid rows. Reads the slice's voxel rows
     // a few dozen at a time, so each cache line read serves every column in
-    // it.
+    // it. limit: as SlabPlanes::byteLimit.
     void transposeSlice(int kk, const int* cols, std::size_t planes, const int* rows, const int* slices,
-                        std::size_t row, unsigned char* grid, unsigned char* states) const
+                        std::size_t row, unsigned char* grid, unsigned char* states, int limit) const
     {
         const std::size_t rowBytes = std::size_t(width) * 3;
         const unsigned char* slice = data + std::size_t(slices[kk]) * height * rowBytes + std::size_t(single);
-        std::vector<unsigned char> all(planes, 1), any(planes, 0);
         constexpr std::size_t tile = 64; // whole cache lines of the grid
         const unsigned char* lines[tile];
         for (std::size_t l0 = 0; l0 < row; l0 += tile) {
@@ -892,19 +891,34 @@ public:
             for (std::size_t i = 0; i < planes; ++i) {
                 const std::size_t column = std::size_t(cols[i]) * 3;
                 unsigned char* out = grid + (i * row + std::size_t(kk)) * row + l0;
-                unsigned char allBelow = 1, anyBelow = 0;
-                for (std::size_t t = 0; t < count; ++t) {
-                    const unsigned char byte = lines[t][column];
-                    out[t] = byte;
-                    allBelow &= singleBelow[byte];
-                    anyBelow |= singleBelow[byte];
-                }
-                all[i] &= allBelow;
-                any[i] |= anyBelow;
+                for (std::size_t t = 0; t < count; ++t)
+                    out[t] = lines[t][column];
             }
         }
-        for (std::size_t i = 0; i < planes; ++i)
-            states[i * row + std::size_t(kk)] = all[i] ? ROW_BELOW : (any[i] ? ROW_MIXED : ROW_ABOVE);
+        // The states from the grid rows just written, whole rows at a time:
+        // through the least and greatest byte where the table allows.
+        for (std::size_t i = 0; i < planes; ++i) {
+            const unsigned char* in = grid + (i * row + std::size_t(kk)) * row;
+            bool all = true, any = false;
+            if (limit >= 0) {
+                unsigned char least = 255, most = 0;
+                for (std::size_t l = 0; l < row; ++l) {
+                    least = std::min(least, in[l]);
+                    most = std::max(most, in[l]);
+                }
+                all = most <= limit;
+                any = least <= limit;
+            } else {
+                unsigned char allBelow = 1, anyBelow = 0;
+                for (std::size_t l = 0; l < row; ++l) {
+                    allBelow &= singleBelow[in[l]];
+                    anyBelow |= singleBelow[in[l]];
+                }
+                all = allBelow;
+                any = anyBelow;
+            }
+            states[i * row + std::size_t(kk)] = all ? ROW_BELOW : (any ? ROW_MIXED : ROW_ABOVE);
+        }
     }
 
     // Field::edgeVertex with the integer taps looked up, in two halves:
@@ -1381,7 +1395,7 @@ void IsoSurface::sweep(int mode)
             const std::size_t planes = std::size_t(std::min(n, last * block) - c0) + 1;
             Parallel::forEach(0, std::int64_t(row), [&](std::int64_t kk) {
                 sampler.transposeSlice(int(kk), cols.data() + c0, planes, rows.data(), slices.data(), row, grid.get(),
-                                       gridStates.get());
+                                       gridStates.get(), byteLimit);
             });
             sampler.useGrid(grid.get(), c0, int(planes));
         }
