@@ -276,4 +276,60 @@ int SliceClipper::clip(float z, float out[18]) const
     return m >= 3 ? m : 0;
 }
 
+int SliceClipper::clipSlab(float zFar, float zNear, float out[60]) const
+{
+    if (!valid || zNear < zFar)
+        return 0;
+    // The box between the two planes is convex: its outline along z is the
+    // hull of its two end polygons and the box corners between them.
+    float pts[20][2];
+    int n = 0;
+    float end[18];
+    for (float z : {zFar, zNear}) {
+        const int m = clip(z, end);
+        for (int i = 0; i < m; ++i, ++n)
+            pts[n][0] = end[3 * i], pts[n][1] = end[3 * i + 1];
+    }
+    for (const auto& c : corners)
+        if (c[2] > zFar && c[2] < zNear)
+            pts[n][0] = c[0], pts[n][1] = c[1], ++n;
+    if (n < 3)
+        return 0;
+    // Monotone chain, counter-clockwise like the slices' polygons; collinear
+    // points are dropped.
+    int order[20];
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    for (int i = 1; i < n; ++i) {
+        const int k = order[i];
+        int j = i;
+        for (; j > 0 && (pts[k][0] < pts[order[j - 1]][0] ||
+                         (pts[k][0] == pts[order[j - 1]][0] && pts[k][1] < pts[order[j - 1]][1]));
+             --j)
+            order[j] = order[j - 1];
+        order[j] = k;
+    }
+    auto cross = [&](int o, int a, int b) {
+        return (pts[a][0] - pts[o][0]) * (pts[b][1] - pts[o][1]) - (pts[a][1] - pts[o][1]) * (pts[b][0] - pts[o][0]);
+    };
+    int hull[40];
+    int h = 0;
+    for (int i = 0; i < n; ++i) {
+        while (h >= 2 && cross(hull[h - 2], hull[h - 1], order[i]) <= 0.0f)
+            --h;
+        hull[h++] = order[i];
+    }
+    for (int i = n - 2, lower = h + 1; i >= 0; --i) {
+        while (h >= lower && cross(hull[h - 2], hull[h - 1], order[i]) <= 0.0f)
+            --h;
+        hull[h++] = order[i];
+    }
+    --h; // the first point closes the chain
+    if (h < 3)
+        return 0;
+    for (int i = 0; i < h; ++i)
+        out[3 * i] = pts[hull[i]][0], out[3 * i + 1] = pts[hull[i]][1], out[3 * i + 2] = zFar;
+    return h;
+}
+
 } // namespace SliceGeometry

@@ -70,6 +70,11 @@ struct SliceClipper {
     SliceClipper(const float textureMatrix[16], int M);
     // Returns the number of corners written to out (at most 6 x 3 floats).
     int clip(float z, float out[18]) const;
+    // The slab between the slices at depths zFar <= zNear: the convex polygon
+    // covering the part of every slice between them that falls inside the
+    // volume, seen along z, as (x, y, zFar) triples; at most 20 corners
+    // (60 floats). 0 when the slab misses the volume.
+    int clipSlab(float zFar, float zNear, float out[60]) const;
 
     bool valid = false;
     float corners[8][3]; // the volume's corners in slice positions

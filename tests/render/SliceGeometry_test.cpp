@@ -214,3 +214,88 @@ TEST(SliceClipping, CutsEachSliceToTheVolume)
         EXPECT_LT(edge, 1e-4f);
     }
 }
+
+namespace {
+
+// Twice the signed area of a polygon of (x, y, z) triples.
+float area2(const float* p, int n)
+{
+    float a = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        a += p[3 * i] * p[3 * j + 1] - p[3 * j] * p[3 * i + 1];
+    }
+    return a;
+}
+
+// (x, y) inside the counter-clockwise convex polygon p, within tolerance.
+bool covers(const float* p, int n, float x, float y)
+{
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const float ex = p[3 * j] - p[3 * i], ey = p[3 * j + 1] - p[3 * i + 1];
+        const float length = std::sqrt(ex * ex + ey * ey);
+        if ((ex * (y - p[3 * i + 1]) - ey * (x - p[3 * i])) / length < -1e-3f)
+            return false;
+    }
+    return true;
+}
+
+// Rotation about x by ax, then about y by ay (degrees), column-major.
+void rotation(float ax, float ay, float m[16])
+{
+    const float a = ax * 3.14159265f / 180.0f, b = ay * 3.14159265f / 180.0f;
+    const float rx[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 0, 0, 1};
+    const float ry[16] = {std::cos(b), 0, -std::sin(b), 0, 0, 1, 0, 0, std::sin(b), 0, std::cos(b), 0, 0, 0, 0, 1};
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += ry[k * 4 + row] * rx[col * 4 + k];
+            m[col * 4 + row] = sum;
+        }
+}
+
+} // namespace
+
+TEST(SliceClipping, SlabCoversEverySliceBetweenItsEnds)
+{
+    const float spacing[3] = {1, 1, 1};
+    struct Case {
+        float ax, ay;   // rotation
+        float zFar, zNear;
+    } cases[] = {
+        {0, 0, -10, -6},     {0, 30, -40, -30},  {54.7356f, 45, -4, 4},  // a body diagonal on the axis
+        {20, 30, -60, -50},  {20, 30, 25, 60},   {54.7356f, 45, -56, -50}, // past the ends, round a corner
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.ax << " " << k.ay << " " << k.zFar << " .. " << k.zNear);
+        float rot[16], m[16];
+        rotation(k.ax, k.ay, rot);
+        textureMatrix3D(64, 64, 48, 32, spacing, rot, m);
+        const SliceClipper clipper(m, 64);
+        float slab[60], slice[18];
+        const int n = clipper.clipSlab(k.zFar, k.zNear, slab);
+        bool anySlice = false;
+        for (float z = k.zFar; z <= k.zNear; z += 0.25f) {
+            const int s = clipper.clip(z, slice);
+            anySlice = anySlice || s > 0;
+            for (int i = 0; i < s; ++i)
+                EXPECT_TRUE(covers(slab, n, slice[3 * i], slice[3 * i + 1])) << "z " << z << " corner " << i;
+        }
+        EXPECT_EQ(n > 0, anySlice);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(slab[3 * i + 2], k.zFar);
+        if (n > 0) {
+            EXPECT_GT(area2(slab, n), 0.0f);
+        }
+    }
+    // A slab of one slice is that slice's polygon.
+    float m[16], slab[60], slice[18];
+    textureMatrix3D(64, 64, 64, 64, spacing, identity, m);
+    const SliceClipper clipper(m, 64);
+    ASSERT_EQ(clipper.clipSlab(3, 3, slab), 4);
+    ASSERT_EQ(clipper.clip(3, slice), 4);
+    EXPECT_NEAR(area2(slab, 4), area2(slice, 4), 1e-2);
+    EXPECT_EQ(clipper.clipSlab(40, 50, slab), 0);
+}
