@@ -383,4 +383,48 @@ bool copyBrick(const VolumeData& v, const BrickBounds& brick, unsigned char* out
         [](int& result, int piece) { result = result || piece; }) != 0;
 }
 
+std::vector<unsigned char> cellRanges(const VolumeData& volume, int edge, int counts[3])
+{
+    counts[0] = counts[1] = counts[2] = 0;
+    if (!hasVoxels(&volume) || edge < 1)
+        return {};
+    const int size[3] = {volume.width, volume.height, volume.depth};
+    for (int a = 0; a < 3; ++a)
+        counts[a] = (size[a] + edge - 1) / edge;
+    const std::int64_t cells = std::int64_t(counts[0]) * counts[1] * counts[2];
+    std::vector<unsigned char> ranges(size_t(cells) * 6);
+    const unsigned char* voxels = volume.voxels;
+    Parallel::forRange(0, cells, 16, [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t cell = first; cell < end; ++cell) {
+            const int c[3] = {int(cell % counts[0]), int(cell / counts[0] % counts[1]),
+                              int(cell / (std::int64_t(counts[0]) * counts[1]))};
+            // A sample in the cell reads the voxels up to one beyond it.
+            int lo[3], hi[3];
+            bool border = false;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = c[a] * edge - 1;
+                hi[a] = std::min(size[a], (c[a] + 1) * edge + 1);
+                border = border || lo[a] < 0 || hi[a] >= size[a];
+                lo[a] = std::max(lo[a], 0);
+            }
+            unsigned char least[3] = {255, 255, 255}, most[3] = {0, 0, 0};
+            for (int z = lo[2]; z < hi[2]; ++z)
+                for (int y = lo[1]; y < hi[1]; ++y) {
+                    const unsigned char* v = voxels + size_t(volume.index(lo[0], y, z)) * 3;
+                    for (int x = lo[0]; x < hi[0]; ++x, v += 3)
+                        for (int k = 0; k < 3; ++k) {
+                            least[k] = std::min(least[k], v[k]);
+                            most[k] = std::max(most[k], v[k]);
+                        }
+                }
+            unsigned char* out = ranges.data() + size_t(cell) * 6;
+            for (int k = 0; k < 3; ++k) {
+                out[2 * k] = border ? 0 : least[k];
+                out[2 * k + 1] = most[k];
+            }
+        }
+    });
+    return ranges;
+}
+
 } // namespace TextureBuild
