@@ -11,8 +11,9 @@
 //
 // Set before this text: SLAB_SAMPLES, the samples per fragment, and
 // SLAB_STEPS, the calls of slabSample for each;
-// SLAB_COMPOSITE, 1 alpha blending, 2 maximum, 3 minimum; SLAB_CLIP when the
-// clip planes cut the volume.
+// SLAB_COMPOSITE, 1 alpha blending, 2 maximum, 3 minimum, 0 only the depth
+// (the slabs that skip empty space leave it to such a pass); SLAB_CLIP when
+// the clip planes cut the volume.
 uniform vec3 slabTextureStep; // texture position from one slice to the next
 uniform vec3 slabEyeStep;     // eye position from one slice to the next
 uniform float slabDepthStep;  // window depth from one slice to the next
@@ -36,7 +37,7 @@ vec3 clipA, clipB;
 #if SLAB_COMPOSITE == 1
 vec3 colour;        // premultiplied
 float transparency;
-#else
+#elif SLAB_COMPOSITE != 0
 vec4 result;
 #endif
 
@@ -56,14 +57,16 @@ void slabSample(float f)
     if (inside)
         nearest = f;
 #endif
+#if SLAB_COMPOSITE != 0
     vec4 s = shadeSample(p, eyePosition + f * slabEyeStep);
+#endif
 #if SLAB_COMPOSITE == 1
     float a = drawn ? clamp(s.a, 0.0, 1.0) : 0.0;
     colour = mix(colour, clamp(s.rgb, 0.0, 1.0), a);
     transparency *= 1.0 - a;
 #elif SLAB_COMPOSITE == 2
     result = drawn ? max(result, s) : result;
-#else
+#elif SLAB_COMPOSITE == 3
     result = drawn ? min(result, s) : result;
 #endif
 }
@@ -84,7 +87,7 @@ void main()
     transparency = 1.0;
 #elif SLAB_COMPOSITE == 2
     result = vec4(0.0);
-#else
+#elif SLAB_COMPOSITE == 3
     result = vec4(1.0);
 #endif
     // slabSample(0.0) to slabSample(SLAB_SAMPLES - 1.0), written out: a
@@ -96,6 +99,8 @@ void main()
 #if SLAB_COMPOSITE == 1
     float opacity = 1.0 - transparency;
     gl_FragColor = vec4(opacity > 0.0 ? colour / opacity : vec3(0.0), opacity);
+#elif SLAB_COMPOSITE == 0
+    gl_FragColor = vec4(0.0);
 #else
     gl_FragColor = result;
 #endif

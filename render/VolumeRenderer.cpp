@@ -485,7 +485,8 @@ void VolumeRenderer::setGooch(Vector warm, Vector cool, int contribution, int ex
     const int model = lightingState == goochState ? LIGHTING_GOOCH : LIGHTING_SEM;
     sendUniforms(*this, volumeProgram, {&volumeSamplers, lightingPrograms[model].parameters});
     for (auto& slab : slabPrograms)
-        sendUniforms(*this, slab.second->shader, {lightingPrograms[model].parameters});
+        if (slab.second->shader.program && slab.second->shades)
+            sendUniforms(*this, slab.second->shader, {lightingPrograms[model].parameters});
 }
 
 void VolumeRenderer::setLightColours(Vector ambient, Vector diffuse, Vector specular)
@@ -647,6 +648,8 @@ VolumeRenderer::SlabProgram* VolumeRenderer::slabProgram(int samples, int compos
         if (where(s.name) >= 0)
             glExt.glUniform1iARB(where(s.name), s.unit);
     slab.shader.unuse();
-    sendUniforms(*this, slab.shader, {lighting->parameters});
+    slab.shades = composite != 0;
+    if (slab.shades)
+        sendUniforms(*this, slab.shader, {lighting->parameters});
     return &slab;
 }

@@ -429,6 +429,7 @@ private:
     struct SlabProgram
     {
         GL_ShaderObj shader;
+        bool shades = true; // false: the depth alone, no lighting parameters
         GLint textureStep = -1, eyeStep = -1, depthStep = -1, count = -1, depthView = -1;
         GLint clipPlanes = -1, clipStepA = -1, clipStepB = -1, clipSamples = -1, clipDepth = -1;
     };
@@ -438,6 +439,15 @@ private:
     bool drawSlabs();
     std::map<int, std::unique_ptr<SlabProgram>> slabPrograms;
     int slabDepthWidth = 0, slabDepthHeight = 0;
+    // The tables as the textures hold them (the opacity corrected), which
+    // tell the slabs which values add nothing.
+    unsigned char uploadedColourLUT[256][3] = {};
+    unsigned char uploadedAlphaLUT[256][3] = {};
+    // The value ranges of the volume's cells of cellEdge^3 voxels, from the
+    // last 3D texture build (TextureBuild::cellRanges); empty without one.
+    static constexpr int cellEdge = 8;
+    std::vector<unsigned char> cellRange;
+    int cellCounts[3] = {0, 0, 0};
 
     // Deletes the texture names in their context and forgets them.
     void releaseTextures();

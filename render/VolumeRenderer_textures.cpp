@@ -233,6 +233,9 @@ void VolumeRenderer::create3DTextures()
         }
     }
 
+    // Where the slabs may skip the volume: the value range of every cell.
+    cellRange = textures3DRefused ? std::vector<unsigned char>() : TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+
     cubeSize = float(std::max({w, h, d, 0}));
     volume->maxRes = int(cubeSize);
 

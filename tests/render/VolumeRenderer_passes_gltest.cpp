@@ -4,6 +4,7 @@
 // post-processing) onto a 64 x 64 "window".
 #include "VolumeRenderer.h"
 
+#include "ClipDrawMode.h"
 #include "PixelCapture.h"
 #include "RendererTestUtil.h"
 #include "TransferLUT.h"
@@ -332,6 +333,7 @@ TEST_F(Passes, SlabsOfSeveralSlicesDrawWhatTheirSlicesDraw)
         bool colour;
         bool sixteen;
         bool section; // an opaque section drawn through the middle first
+        bool caps = false; // the planes drawn after the volume (caps, outlines), against its depth
     } cases[] = {
         {"alpha", 2, BLEND_ALPHA, LIGHTING_NONE, false, false, false, false},
         {"alpha", 4, BLEND_ALPHA, LIGHTING_NONE, false, false, false, false},
@@ -344,6 +346,8 @@ TEST_F(Passes, SlabsOfSeveralSlicesDrawWhatTheirSlicesDraw)
         {"Gooch, clipped", 4, BLEND_ALPHA, LIGHTING_GOOCH, true, false, false, false},
         {"16-bit", 4, BLEND_ALPHA, LIGHTING_NONE, false, false, true, false},
         {"colour MIP, green unclipped", 4, BLEND_MIP, LIGHTING_LAMBERTIAN, true, true, false, false},
+        {"alpha, clipped, capped", 8, BLEND_ALPHA, LIGHTING_NONE, true, false, false, false, true},
+        {"MIP, capped", 8, BLEND_MIP, LIGHTING_NONE, false, false, false, false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.what << ", " << k.k << " samples");
@@ -370,8 +374,8 @@ TEST_F(Passes, SlabsOfSeveralSlicesDrawWhatTheirSlicesDraw)
         r->setRotation(20, 30, 0);
         if (k.colour)
             r->clipGreen = 0;
-        for (int& mode : r->clipDrawMode)
-            mode = 0;
+        for (int i = 0; i < 6; ++i)
+            r->clipDrawMode[i] = !k.caps ? CLIP_OFF : i % 2 ? CLIP_ALPHA_TEXTURE : CLIP_WIREFRAME;
         if (k.section) {
             const unsigned char black[4 * 4 * 4] = {};
             for (int id : {TEX_SECTION_YZ, TEX_SECTION_XZ, TEX_SECTION_XY}) {
