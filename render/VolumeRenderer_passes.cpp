@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 using namespace SliceGeometry;
 
@@ -342,14 +341,12 @@ bool VolumeRenderer::drawSlabs()
     // whose range it meets, and a pass of the whole slabs writes the depth.
     // Not for minimum (every sample lowers it) nor lit maxima (the lights
     // brighten a black sample).
-    const int tiles = 32;
-    std::vector<float> tileFar, tileNear;
-    float gridX = 0, gridY = 0, tileW = 0, tileH = 0;
     const bool skipping = !cellRange.empty() && composite != SLAB_MIN &&
         !(composite == SLAB_MAX && lightingState != lightingStateUnlit) &&
         size_t(cellCounts[0]) * size_t(cellCounts[1]) * size_t(cellCounts[2]) * 6 == cellRange.size() &&
         cellCounts[0] * cellEdge >= volume->width && cellCounts[1] * cellEdge >= volume->height &&
         cellCounts[2] * cellEdge >= volume->depth;
+    TileRanges ranges;
     if (skipping) {
         // Per draw: how many entries up to each value add something.
         int adding[3][257];
@@ -365,75 +362,21 @@ bool VolumeRenderer::drawSlabs()
                 adding[d][i + 1] = adding[d][i] + (adds ? 1 : 0);
             }
         }
-        const auto& C = clipper.corners;
-        float lowX = C[0][0], highX = C[0][0], lowY = C[0][1], highY = C[0][1];
-        for (const auto& c : C) {
-            lowX = std::min(lowX, c[0]), highX = std::max(highX, c[0]);
-            lowY = std::min(lowY, c[1]), highY = std::max(highY, c[1]);
-        }
-        gridX = lowX, gridY = lowY;
-        tileW = (highX - lowX) / float(tiles), tileH = (highY - lowY) / float(tiles);
-        // A box seen edge-on has no width for tiles: every tile then meets every slab.
-        const bool flat = !(tileW > 0.0f && tileH > 0.0f);
-        tileFar.assign(size_t(tiles * tiles), flat ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max());
-        tileNear.assign(size_t(tiles * tiles), flat ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max());
-        // Texture coordinates map to slice positions affinely: corner 0 plus
-        // the box's edges along x, y and z.
-        float edge[3][3];
-        for (int k = 0; k < 3; ++k) {
-            edge[0][k] = C[1][k] - C[0][k];
-            edge[1][k] = C[2][k] - C[0][k];
-            edge[2][k] = C[4][k] - C[0][k];
-        }
-        const int size[3] = {volume->width, volume->height, volume->depth};
         const bool sixteen = volume->is16bit;
-        size_t cell = 0;
-        for (int cz = 0; cz < cellCounts[2]; ++cz)
-            for (int cy = 0; cy < cellCounts[1]; ++cy)
-                for (int cx = 0; cx < cellCounts[0] && !flat; ++cx, ++cell) {
-                    const unsigned char* range = cellRange.data() + cell * 6;
-                    bool adds = false;
-                    for (int d = 0; d < drawCount && !adds; ++d) {
-                        const int c = draws[d].channel <= 2 ? draws[d].channel : 0;
-                        // A 16-bit value lies within one entry of its high byte's.
-                        const int low = std::max(0, range[2 * c] - (sixteen ? 1 : 0));
-                        const int high = std::min(255, range[2 * c + 1] + (sixteen ? 1 : 0));
-                        adds = adding[d][high + 1] - adding[d][low] > 0;
-                    }
-                    if (!adds)
-                        continue;
-                    const int at[3] = {cx, cy, cz};
-                    float centre[3], half[3];
-                    for (int a = 0; a < 3; ++a) {
-                        const float t0 = float(at[a] * cellEdge) / float(size[a]);
-                        const float t1 = float(std::min((at[a] + 1) * cellEdge, size[a])) / float(size[a]);
-                        centre[a] = 0.5f * (t0 + t1);
-                        half[a] = 0.5f * (t1 - t0);
-                    }
-                    float mid[3], extent[3];
-                    for (int k = 0; k < 3; ++k) {
-                        mid[k] = C[0][k] + centre[0] * edge[0][k] + centre[1] * edge[1][k] + centre[2] * edge[2][k];
-                        extent[k] = half[0] * std::fabs(edge[0][k]) + half[1] * std::fabs(edge[1][k]) +
-                            half[2] * std::fabs(edge[2][k]);
-                    }
-                    auto tile = [&](float v, float origin, float width) {
-                        return std::clamp(int(std::floor((v - origin) / width)), 0, tiles - 1);
-                    };
-                    const int i0 = tile(mid[0] - extent[0], gridX, tileW), i1 = tile(mid[0] + extent[0], gridX, tileW);
-                    const int j0 = tile(mid[1] - extent[1], gridY, tileH), j1 = tile(mid[1] + extent[1], gridY, tileH);
-                    for (int j = j0; j <= j1; ++j)
-                        for (int i = i0; i <= i1; ++i) {
-                            float& far = tileFar[size_t(j * tiles + i)];
-                            float& near = tileNear[size_t(j * tiles + i)];
-                            far = std::min(far, mid[2] - extent[2]);
-                            near = std::max(near, mid[2] + extent[2]);
-                        }
-                }
+        const int size[3] = {volume->width, volume->height, volume->depth};
+        ranges = tileRanges(clipper, size, cellEdge, cellCounts, 32, [&](size_t cell) {
+            const unsigned char* range = cellRange.data() + cell * 6;
+            for (int d = 0; d < drawCount; ++d) {
+                const int c = draws[d].channel <= 2 ? draws[d].channel : 0;
+                // A 16-bit value lies within one entry of its high byte's.
+                const int low = std::max(0, range[2 * c] - (sixteen ? 1 : 0));
+                const int high = std::min(255, range[2 * c + 1] + (sixteen ? 1 : 0));
+                if (adding[d][high + 1] - adding[d][low] > 0)
+                    return true;
+            }
+            return false;
+        });
     }
-    // Tile edges from their index alone, so that neighbouring rows share
-    // their edges exactly and no pixel is drawn twice.
-    auto tileX = [&](int i) { return i == tiles ? gridX + float(tiles) * tileW : gridX + float(i) * tileW; };
-    auto tileY = [&](int j) { return j == tiles ? gridY + float(tiles) * tileH : gridY + float(j) * tileH; };
 
     for (int a = first; a >= 0 && a <= last; a += K) {
         const int count = std::min(K, last - a + 1);
@@ -457,23 +400,19 @@ bool VolumeRenderer::drawSlabs()
             }
             // The runs of tiles in each row whose samples can add something.
             glBegin(GL_QUADS);
-            for (int j = 0; j < tiles; ++j)
-                for (int i = 0; i < tiles;) {
-                    auto meets = [&](int t) {
-                        const size_t at = size_t(j * tiles + t);
-                        return tileFar[at] <= zNear && tileNear[at] >= zFar;
-                    };
-                    if (!meets(i)) {
+            for (int j = 0; j < ranges.tiles; ++j)
+                for (int i = 0; i < ranges.tiles;) {
+                    if (!ranges.meets(i, j, zFar, zNear)) {
                         ++i;
                         continue;
                     }
                     int end = i + 1;
-                    while (end < tiles && meets(end))
+                    while (end < ranges.tiles && ranges.meets(end, j, zFar, zNear))
                         ++end;
-                    vertex(tileX(i), tileY(j), zFar, r);
-                    vertex(tileX(end), tileY(j), zFar, r);
-                    vertex(tileX(end), tileY(j + 1), zFar, r);
-                    vertex(tileX(i), tileY(j + 1), zFar, r);
+                    vertex(ranges.edgeX(i), ranges.edgeY(j), zFar, r);
+                    vertex(ranges.edgeX(end), ranges.edgeY(j), zFar, r);
+                    vertex(ranges.edgeX(end), ranges.edgeY(j + 1), zFar, r);
+                    vertex(ranges.edgeX(i), ranges.edgeY(j + 1), zFar, r);
                     i = end;
                 }
             glEnd();

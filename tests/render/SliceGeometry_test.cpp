@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -298,4 +300,57 @@ TEST(SliceClipping, SlabCoversEverySliceBetweenItsEnds)
     ASSERT_EQ(clipper.clip(3, slice), 4);
     EXPECT_NEAR(area2(slab, 4), area2(slice, 4), 1e-2);
     EXPECT_EQ(clipper.clipSlab(40, 50, slab), 0);
+}
+
+TEST(TileRanges, EverySampleOfACellThatAddsLiesInItsTilesRange)
+{
+    // Cells of 8 voxels in a 40 x 32 x 24 volume (5 x 4 x 3 cells), turned
+    // three ways; two cells add something.
+    const float spacing[3] = {1, 1, 1};
+    const int size[3] = {40, 32, 24}, counts[3] = {5, 4, 3};
+    const size_t marked[2] = {(1 * 4 + 2) * 5 + 3, (0 * 4 + 0) * 5 + 4}; // cells (3, 2, 1) and (4, 0, 0)
+    for (const std::array<float, 2>& turn : {std::array<float, 2>{0, 0}, {20, 30}, {54.7356f, 45}}) {
+        SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1]);
+        float rot[16], m[16];
+        rotation(turn[0], turn[1], rot);
+        textureMatrix3D(40, size[0], size[1], size[2], spacing, rot, m);
+        const SliceClipper clipper(m, 40);
+        const TileRanges t = tileRanges(clipper, size, 8, counts, 16, [&](size_t cell) {
+            return cell == marked[0] || cell == marked[1];
+        });
+        ASSERT_EQ(t.tiles, 16);
+        const auto& C = clipper.corners;
+        int met = 0;
+        for (size_t cell : marked) {
+            const int at[3] = {int(cell % 5), int(cell / 5 % 4), int(cell / 20)};
+            for (int s = 0; s < 200; ++s) {
+                // A point of the cell in texture space, then in slice positions.
+                float p[3] = {0, 0, 0};
+                const float u[3] = {float(s % 7) / 6, float(s / 7 % 6) / 5, float(s / 42) / 4};
+                for (int a = 0; a < 3; ++a) {
+                    const float tex = (float(at[a] * 8) + u[a] * 8) / float(size[a]);
+                    for (int k = 0; k < 3; ++k)
+                        p[k] += tex * (C[1 << a][k] - C[0][k]);
+                }
+                for (int k = 0; k < 3; ++k)
+                    p[k] += C[0][k];
+                const int i = std::clamp(int(std::floor((p[0] - t.x0) / t.width)), 0, 15);
+                const int j = std::clamp(int(std::floor((p[1] - t.y0) / t.height)), 0, 15);
+                EXPECT_TRUE(t.meets(i, j, p[2], p[2])) << "cell " << cell << " point " << s;
+            }
+        }
+        // Far from both cells the tiles meet no depth.
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i)
+                met += t.meets(i, j, -1e9f, 1e9f);
+        EXPECT_GT(met, 0);
+        EXPECT_LT(met, 16 * 16 / 2);
+    }
+    // No cell adds anything: no tile meets any depth.
+    float m[16];
+    textureMatrix3D(40, size[0], size[1], size[2], spacing, identity, m);
+    const TileRanges none = tileRanges(SliceClipper(m, 40), size, 8, counts, 16, [](size_t) { return false; });
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FALSE(none.meets(i, j, -1e9f, 1e9f));
 }
