@@ -4,6 +4,7 @@
 #include "VolumeData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -388,42 +389,76 @@ std::vector<unsigned char> cellRanges(const VolumeData& volume, int edge, int co
     counts[0] = counts[1] = counts[2] = 0;
     if (!hasVoxels(&volume) || edge < 1)
         return {};
-    const int size[3] = {volume.width, volume.height, volume.depth};
+    const int W = volume.width, H = volume.height, D = volume.depth;
+    const int size[3] = {W, H, D};
     for (int a = 0; a < 3; ++a)
         counts[a] = (size[a] + edge - 1) / edge;
-    const std::int64_t cells = std::int64_t(counts[0]) * counts[1] * counts[2];
-    std::vector<unsigned char> ranges(size_t(cells) * 6);
-    const unsigned char* voxels = volume.voxels;
-    Parallel::forRange(0, cells, 16, [&](std::int64_t first, std::int64_t end) {
-        for (std::int64_t cell = first; cell < end; ++cell) {
-            const int c[3] = {int(cell % counts[0]), int(cell / counts[0] % counts[1]),
-                              int(cell / (std::int64_t(counts[0]) * counts[1]))};
-            // A sample in the cell reads the voxels up to one beyond it.
-            int lo[3], hi[3];
-            bool border = false;
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = c[a] * edge - 1;
-                hi[a] = std::min(size[a], (c[a] + 1) * edge + 1);
-                border = border || lo[a] < 0 || hi[a] >= size[a];
-                lo[a] = std::max(lo[a], 0);
-            }
-            unsigned char least[3] = {255, 255, 255}, most[3] = {0, 0, 0};
-            for (int z = lo[2]; z < hi[2]; ++z)
-                for (int y = lo[1]; y < hi[1]; ++y) {
-                    const unsigned char* v = voxels + size_t(volume.index(lo[0], y, z)) * 3;
-                    for (int x = lo[0]; x < hi[0]; ++x, v += 3)
+    const int cx = counts[0], cy = counts[1], cz = counts[2];
+    // Cell c of an axis reads the voxels c * edge - 1 .. (c + 1) * edge,
+    // clamped; one beyond the volume on either side is the black border.
+    auto span = [edge](int c, int n, int& lo, int& hi) {
+        lo = std::max(0, c * edge - 1);
+        hi = std::min(n, (c + 1) * edge + 1);
+        return c * edge - 1 < 0 || (c + 1) * edge + 1 > n;
+    };
+    // Separably, as (least, most) per channel: along x per row, then along y
+    // per plane, then along z; the first two per plane on the workers.
+    using Range = std::array<unsigned char, 6>;
+    const Range empty = {255, 0, 255, 0, 255, 0};
+    auto merge = [](Range& into, const Range& r) {
+        for (int k = 0; k < 3; ++k) {
+            into[2 * k] = std::min(into[2 * k], r[2 * k]);
+            into[2 * k + 1] = std::max(into[2 * k + 1], r[2 * k + 1]);
+        }
+    };
+    std::vector<Range> planes(size_t(D) * size_t(cy) * size_t(cx), empty);
+    Parallel::forRange(0, D, 1, [&](std::int64_t z0, std::int64_t z1) {
+        std::vector<Range> rows(size_t(H) * size_t(cx));
+        for (std::int64_t z = z0; z < z1; ++z) {
+            for (int y = 0; y < H; ++y) {
+                const unsigned char* row = volume.voxels + size_t(volume.index(0, y, int(z))) * 3;
+                for (int c = 0; c < cx; ++c) {
+                    int lo, hi;
+                    span(c, W, lo, hi);
+                    unsigned char least[3] = {255, 255, 255}, most[3] = {0, 0, 0};
+                    for (const unsigned char* v = row + size_t(lo) * 3; v < row + size_t(hi) * 3; v += 3)
                         for (int k = 0; k < 3; ++k) {
                             least[k] = std::min(least[k], v[k]);
                             most[k] = std::max(most[k], v[k]);
                         }
+                    rows[size_t(y) * size_t(cx) + size_t(c)] = {least[0], most[0], least[1], most[1], least[2], most[2]};
                 }
-            unsigned char* out = ranges.data() + size_t(cell) * 6;
-            for (int k = 0; k < 3; ++k) {
-                out[2 * k] = border ? 0 : least[k];
-                out[2 * k + 1] = most[k];
+            }
+            for (int c = 0; c < cy; ++c) {
+                int lo, hi;
+                span(c, H, lo, hi);
+                for (int x = 0; x < cx; ++x) {
+                    Range& r = planes[(size_t(z) * size_t(cy) + size_t(c)) * size_t(cx) + size_t(x)];
+                    for (int y = lo; y < hi; ++y)
+                        merge(r, rows[size_t(y) * size_t(cx) + size_t(x)]);
+                }
             }
         }
     });
+    std::vector<unsigned char> ranges(size_t(cx) * size_t(cy) * size_t(cz) * 6);
+    for (int z = 0; z < cz; ++z) {
+        int zlo, zhi;
+        const bool zBorder = span(z, D, zlo, zhi);
+        for (int y = 0; y < cy; ++y) {
+            int ylo, yhi;
+            const bool yBorder = span(y, H, ylo, yhi);
+            for (int x = 0; x < cx; ++x) {
+                int xlo, xhi;
+                const bool border = span(x, W, xlo, xhi) || yBorder || zBorder;
+                Range r = empty;
+                for (int k = zlo; k < zhi; ++k)
+                    merge(r, planes[(size_t(k) * size_t(cy) + size_t(y)) * size_t(cx) + size_t(x)]);
+                if (border)
+                    r[0] = r[2] = r[4] = 0;
+                std::copy(r.begin(), r.end(), ranges.data() + ((size_t(z) * size_t(cy) + size_t(y)) * size_t(cx) + size_t(x)) * 6);
+            }
+        }
+    }
     return ranges;
 }
 

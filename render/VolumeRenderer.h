@@ -443,11 +443,13 @@ private:
     // tell the slabs which values add nothing.
     unsigned char uploadedColourLUT[256][3] = {};
     unsigned char uploadedAlphaLUT[256][3] = {};
-    // The value ranges of the volume's cells of cellEdge^3 voxels, from the
-    // last 3D texture build (TextureBuild::cellRanges); empty without one.
+    // The value ranges of the volume's cells of cellEdge^3 voxels
+    // (TextureBuild::cellRanges), found by the first slab frame after a 3D
+    // texture build; empty before.
     static constexpr int cellEdge = 8;
     std::vector<unsigned char> cellRange;
     int cellCounts[3] = {0, 0, 0};
+    bool cellRangeStale = false;
 
     // Deletes the texture names in their context and forgets them.
     void releaseTextures();

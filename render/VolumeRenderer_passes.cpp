@@ -341,8 +341,12 @@ bool VolumeRenderer::drawSlabs()
     // whose range it meets, and a pass of the whole slabs writes the depth.
     // Not for minimum (every sample lowers it) nor lit maxima (the lights
     // brighten a black sample).
-    const bool skipping = !cellRange.empty() && composite != SLAB_MIN &&
-        !(composite == SLAB_MAX && lightingState != lightingStateUnlit) &&
+    const bool maySkip = composite != SLAB_MIN && !(composite == SLAB_MAX && lightingState != lightingStateUnlit);
+    if (maySkip && cellRangeStale) {
+        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+        cellRangeStale = false;
+    }
+    const bool skipping = maySkip && !cellRange.empty() &&
         size_t(cellCounts[0]) * size_t(cellCounts[1]) * size_t(cellCounts[2]) * 6 == cellRange.size() &&
         cellCounts[0] * cellEdge >= volume->width && cellCounts[1] * cellEdge >= volume->height &&
         cellCounts[2] * cellEdge >= volume->depth;

@@ -233,8 +233,9 @@ void VolumeRenderer::create3DTextures()
         }
     }
 
-    // Where the slabs may skip the volume: the value range of every cell.
-    cellRange = textures3DRefused ? std::vector<unsigned char>() : TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+    // The slabs find the new voxels' cells on their first frame, outside the upload.
+    cellRange.clear();
+    cellRangeStale = true;
 
     cubeSize = float(std::max({w, h, d, 0}));
     volume->maxRes = int(cubeSize);
