@@ -73,10 +73,10 @@ vec3 eyeGradient(vec3 p, float v)
 }
 
 // Direction to light 0 (directional or point).
-vec3 lightVector()
+vec3 lightVector(vec3 eye)
 {
     vec4 lp = gl_LightSource[0].position;
-    return normalize(lp.xyz - eyePosition * lp.w);
+    return normalize(lp.xyz - eye * lp.w);
 }
 
 // The projection is orthographic: the viewer looks down -z.
@@ -105,20 +105,30 @@ vec3 shadingNormal(vec3 g)
 // colour, and brighter or darker light colours brighten or darken it.
 const float lightScale = 2.0;
 
-void main()
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
 {
-    vec3 p = gl_TexCoord[0].stp;
-    if (outsideVolume(p))
-        discard;
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
     vec3 n = shadingNormal(eyeGradient(p, high));
-    vec3 l = lightVector();
+    vec3 l = lightVector(eye);
     float nl = max(dot(n, l), 0.0);
     vec3 h = normalize(l + viewVector);
     float specular = nl > 0.0 ? pow(max(dot(n, h), 0.0), 32.0) : 0.0;
     vec3 colour = base.rgb * (gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * nl)
                 + gl_LightSource[0].specular.rgb * specular * channelMask();
-    gl_FragColor = vec4(clamp(colour * lightScale, 0.0, 1.0), base.a);
+    return vec4(clamp(colour * lightScale, 0.0, 1.0), base.a);
 }
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
+void main()
+{
+    vec3 p = gl_TexCoord[0].stp;
+    if (outsideVolume(p))
+        discard;
+    gl_FragColor = shadeSample(p, eyePosition);
+}
+#endif

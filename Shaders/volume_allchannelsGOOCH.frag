@@ -82,10 +82,10 @@ vec3 eyeGradient(vec3 p, float v)
 }
 
 // Direction to light 0 (directional or point).
-vec3 lightVector()
+vec3 lightVector(vec3 eye)
 {
     vec4 lp = gl_LightSource[0].position;
-    return normalize(lp.xyz - eyePosition * lp.w);
+    return normalize(lp.xyz - eye * lp.w);
 }
 
 // The projection is orthographic: the viewer looks down -z.
@@ -110,16 +110,15 @@ vec3 shadingNormal(vec3 g)
     return normalize(mix(viewVector, n, smoothstep(lowest, lowest + weakGradient, strength)));
 }
 
-void main()
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
 {
-    vec3 p = gl_TexCoord[0].stp;
-    if (outsideVolume(p))
-        discard;
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
     vec3 n = shadingNormal(eyeGradient(p, high));
-    float t = 0.5 * (1.0 + dot(n, lightVector()));
+    float t = 0.5 * (1.0 + dot(n, lightVector(eye)));
     vec3 cool = 0.25 * gooch_coolCol + 0.5 * base.rgb;
     vec3 warm = 0.25 * gooch_warmCol + 0.5 * base.rgb;
     vec3 colour = mix(cool, warm, t) * channelMask();
@@ -130,5 +129,16 @@ void main()
     // volume thins towards its silhouettes but never vanishes.
     float contribution = max(silhCont, 0.0);
     float alpha = base.a * (1.0 + contribution * edge) / (1.0 + contribution);
-    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), clamp(min(alpha, alphathresh), 0.0, 1.0));
+    return vec4(clamp(colour, 0.0, 1.0), clamp(min(alpha, alphathresh), 0.0, 1.0));
 }
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
+void main()
+{
+    vec3 p = gl_TexCoord[0].stp;
+    if (outsideVolume(p))
+        discard;
+    gl_FragColor = shadeSample(p, eyePosition);
+}
+#endif

@@ -73,10 +73,10 @@ vec3 eyeGradient(vec3 p, float v)
 }
 
 // Direction to light 0 (directional or point).
-vec3 lightVector()
+vec3 lightVector(vec3 eye)
 {
     vec4 lp = gl_LightSource[0].position;
-    return normalize(lp.xyz - eyePosition * lp.w);
+    return normalize(lp.xyz - eye * lp.w);
 }
 
 // The projection is orthographic: the viewer looks down -z.
@@ -105,17 +105,27 @@ vec3 shadingNormal(vec3 g)
 // colour, and brighter or darker light colours brighten or darken it.
 const float lightScale = 2.0;
 
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
+{
+    float high = texture3D(volumeTexture, p).r;
+    float value = voxelValue(p, high);
+    vec4 base = classify(value);
+    vec3 n = shadingNormal(eyeGradient(p, high));
+    vec3 l = lightVector(eye);
+    float nl = max(dot(n, l), 0.0);
+    vec3 light = gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * nl;
+    return vec4(clamp(base.rgb * light * lightScale, 0.0, 1.0), base.a);
+}
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
 void main()
 {
     vec3 p = gl_TexCoord[0].stp;
     if (outsideVolume(p))
         discard;
-    float high = texture3D(volumeTexture, p).r;
-    float value = voxelValue(p, high);
-    vec4 base = classify(value);
-    vec3 n = shadingNormal(eyeGradient(p, high));
-    vec3 l = lightVector();
-    float nl = max(dot(n, l), 0.0);
-    vec3 light = gl_LightSource[0].ambient.rgb + gl_LightSource[0].diffuse.rgb * nl;
-    gl_FragColor = vec4(clamp(base.rgb * light * lightScale, 0.0, 1.0), base.a);
+    gl_FragColor = shadeSample(p, eyePosition);
 }
+#endif

@@ -52,10 +52,20 @@ bool outsideVolume(vec3 p)
     return any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)));
 }
 
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
+{
+    return classify(voxelValue(p));
+}
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
 void main()
 {
     vec3 p = gl_TexCoord[0].stp;
     if (outsideVolume(p))
         discard;
-    gl_FragColor = classify(voxelValue(p));
+    gl_FragColor = shadeSample(p, eyePosition);
 }
+#endif

@@ -76,10 +76,10 @@ vec3 eyeGradient(vec3 p, float v)
 }
 
 // Direction to light 0 (directional or point).
-vec3 lightVector()
+vec3 lightVector(vec3 eye)
 {
     vec4 lp = gl_LightSource[0].position;
-    return normalize(lp.xyz - eyePosition * lp.w);
+    return normalize(lp.xyz - eye * lp.w);
 }
 
 // The projection is orthographic: the viewer looks down -z.
@@ -103,21 +103,31 @@ vec3 shadingNormal(vec3 g)
     return normalize(mix(viewVector, n, smoothstep(0.0, weakGradient, strength)));
 }
 
-void main()
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
 {
-    vec3 p = gl_TexCoord[0].stp;
-    if (outsideVolume(p))
-        discard;
     float high = texture3D(volumeTexture, p).r;
     float value = voxelValue(p, high);
     vec4 base = classify(value);
     vec3 n = shadingNormal(eyeGradient(p, high));
-    float nl = max(dot(n, lightVector()), 0.0);
+    float nl = max(dot(n, lightVector(eye)), 0.0);
     float edge = pow(max(1.0 - abs(dot(n, viewVector)), 1e-6), silhExp);
     // silhCont, 0 to 8 in the editor, moves the weight from light 0 to the
     // edge glow; the weights add up to one, so no setting saturates the
     // table colour, and the light keeps a quarter at the top of the range.
     float glow = 0.75 * clamp(silhCont / 8.0, 0.0, 1.0);
     float brightness = 0.3 + 0.7 * mix(nl, edge, glow);
-    gl_FragColor = vec4(clamp(base.rgb * brightness, 0.0, 1.0), base.a);
+    return vec4(clamp(base.rgb * brightness, 0.0, 1.0), base.a);
 }
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
+void main()
+{
+    vec3 p = gl_TexCoord[0].stp;
+    if (outsideVolume(p))
+        discard;
+    gl_FragColor = shadeSample(p, eyePosition);
+}
+#endif

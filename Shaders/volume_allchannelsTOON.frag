@@ -74,10 +74,10 @@ vec3 eyeGradient(vec3 p, float v)
 }
 
 // Direction to light 0 (directional or point).
-vec3 lightVector()
+vec3 lightVector(vec3 eye)
 {
     vec4 lp = gl_LightSource[0].position;
-    return normalize(lp.xyz - eyePosition * lp.w);
+    return normalize(lp.xyz - eye * lp.w);
 }
 
 // The projection is orthographic: the viewer looks down -z.
@@ -101,18 +101,28 @@ vec3 shadingNormal(vec3 g)
     return normalize(mix(viewVector, n, smoothstep(0.0, weakGradient, strength)));
 }
 
+// The colour and opacity of the sample at texture position p and eye
+// position eye, inside the volume.
+vec4 shadeSample(vec3 p, vec3 eye)
+{
+    float high = texture3D(volumeTexture, p).r;
+    float value = voxelValue(p, high);
+    vec4 base = classify(value);
+    vec3 n = shadingNormal(eyeGradient(p, high));
+    vec3 l = lightVector(eye);
+    float nl = max(dot(n, l), 0.0);
+    float band = nl > 0.95 ? 1.0 : (nl > 0.5 ? 0.7 : (nl > 0.25 ? 0.45 : 0.25));
+    float outline = abs(dot(n, viewVector)) < 0.2 ? 0.1 : 1.0;
+    return vec4(clamp(base.rgb * band * outline, 0.0, 1.0), base.a);
+}
+
+// A slab program supplies its own main, which takes several samples.
+#ifndef SLAB_SAMPLES
 void main()
 {
     vec3 p = gl_TexCoord[0].stp;
     if (outsideVolume(p))
         discard;
-    float high = texture3D(volumeTexture, p).r;
-    float value = voxelValue(p, high);
-    vec4 base = classify(value);
-    vec3 n = shadingNormal(eyeGradient(p, high));
-    vec3 l = lightVector();
-    float nl = max(dot(n, l), 0.0);
-    float band = nl > 0.95 ? 1.0 : (nl > 0.5 ? 0.7 : (nl > 0.25 ? 0.45 : 0.25));
-    float outline = abs(dot(n, viewVector)) < 0.2 ? 0.1 : 1.0;
-    gl_FragColor = vec4(clamp(base.rgb * band * outline, 0.0, 1.0), base.a);
+    gl_FragColor = shadeSample(p, eyePosition);
 }
+#endif

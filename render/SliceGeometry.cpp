@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace SliceGeometry {
 
@@ -274,6 +275,132 @@ int SliceClipper::clip(float z, float out[18]) const
         ++m;
     }
     return m >= 3 ? m : 0;
+}
+
+int SliceClipper::clipSlab(float zFar, float zNear, float out[60]) const
+{
+    if (!valid || zNear < zFar)
+        return 0;
+    // The box between the two planes is convex: its outline along z is the
+    // hull of its two end polygons and the box corners between them.
+    float pts[20][2];
+    int n = 0;
+    float end[18];
+    for (float z : {zFar, zNear}) {
+        const int m = clip(z, end);
+        for (int i = 0; i < m; ++i, ++n)
+            pts[n][0] = end[3 * i], pts[n][1] = end[3 * i + 1];
+    }
+    for (const auto& c : corners)
+        if (c[2] > zFar && c[2] < zNear)
+            pts[n][0] = c[0], pts[n][1] = c[1], ++n;
+    if (n < 3)
+        return 0;
+    // Monotone chain, counter-clockwise like the slices' polygons; collinear
+    // points are dropped.
+    int order[20];
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    for (int i = 1; i < n; ++i) {
+        const int k = order[i];
+        int j = i;
+        for (; j > 0 && (pts[k][0] < pts[order[j - 1]][0] ||
+                         (pts[k][0] == pts[order[j - 1]][0] && pts[k][1] < pts[order[j - 1]][1]));
+             --j)
+            order[j] = order[j - 1];
+        order[j] = k;
+    }
+    auto cross = [&](int o, int a, int b) {
+        return (pts[a][0] - pts[o][0]) * (pts[b][1] - pts[o][1]) - (pts[a][1] - pts[o][1]) * (pts[b][0] - pts[o][0]);
+    };
+    int hull[40];
+    int h = 0;
+    for (int i = 0; i < n; ++i) {
+        while (h >= 2 && cross(hull[h - 2], hull[h - 1], order[i]) <= 0.0f)
+            --h;
+        hull[h++] = order[i];
+    }
+    for (int i = n - 2, lower = h + 1; i >= 0; --i) {
+        while (h >= lower && cross(hull[h - 2], hull[h - 1], order[i]) <= 0.0f)
+            --h;
+        hull[h++] = order[i];
+    }
+    --h; // the first point closes the chain
+    if (h < 3)
+        return 0;
+    for (int i = 0; i < h; ++i)
+        out[3 * i] = pts[hull[i]][0], out[3 * i + 1] = pts[hull[i]][1], out[3 * i + 2] = zFar;
+    return h;
+}
+
+bool TileRanges::meets(int i, int j, float zFar, float zNear) const
+{
+    const size_t at = size_t(j * tiles + i);
+    return far[at] <= zNear && near[at] >= zFar;
+}
+
+TileRanges tileRanges(const SliceClipper& clipper, const int size[3], int edge, const int counts[3], int tiles,
+                      const std::function<bool(size_t)>& adds)
+{
+    TileRanges t;
+    if (!clipper.valid || tiles < 1)
+        return t;
+    const auto& C = clipper.corners;
+    float lowX = C[0][0], highX = C[0][0], lowY = C[0][1], highY = C[0][1];
+    for (const auto& c : C) {
+        lowX = std::min(lowX, c[0]), highX = std::max(highX, c[0]);
+        lowY = std::min(lowY, c[1]), highY = std::max(highY, c[1]);
+    }
+    t.tiles = tiles;
+    t.x0 = lowX, t.y0 = lowY;
+    t.width = (highX - lowX) / float(tiles), t.height = (highY - lowY) / float(tiles);
+    t.far.assign(size_t(tiles * tiles), std::numeric_limits<float>::max());
+    t.near.assign(size_t(tiles * tiles), -std::numeric_limits<float>::max());
+    // A box seen edge-on covers no pixel.
+    if (!(t.width > 0.0f && t.height > 0.0f))
+        return t;
+    // Texture coordinates map to slice positions affinely: corner 0 plus the
+    // box's edges along x, y and z.
+    float axes[3][3];
+    for (int k = 0; k < 3; ++k) {
+        axes[0][k] = C[1][k] - C[0][k];
+        axes[1][k] = C[2][k] - C[0][k];
+        axes[2][k] = C[4][k] - C[0][k];
+    }
+    auto tile = [&](float v, float origin, float width) {
+        return std::clamp(int(std::floor((v - origin) / width)), 0, tiles - 1);
+    };
+    size_t cell = 0;
+    for (int cz = 0; cz < counts[2]; ++cz)
+        for (int cy = 0; cy < counts[1]; ++cy)
+            for (int cx = 0; cx < counts[0]; ++cx, ++cell) {
+                if (!adds(cell))
+                    continue;
+                const int at[3] = {cx, cy, cz};
+                float centre[3], half[3];
+                for (int a = 0; a < 3; ++a) {
+                    const float t0 = float(at[a] * edge) / float(size[a]);
+                    const float t1 = float(std::min((at[a] + 1) * edge, size[a])) / float(size[a]);
+                    centre[a] = 0.5f * (t0 + t1);
+                    half[a] = 0.5f * (t1 - t0);
+                }
+                float mid[3], extent[3];
+                for (int k = 0; k < 3; ++k) {
+                    mid[k] = C[0][k] + centre[0] * axes[0][k] + centre[1] * axes[1][k] + centre[2] * axes[2][k];
+                    // Padded against rounding: a point on the cell's faces stays inside.
+                    extent[k] = half[0] * std::fabs(axes[0][k]) + half[1] * std::fabs(axes[1][k]) +
+                        half[2] * std::fabs(axes[2][k]) + 1e-3f;
+                }
+                const int i0 = tile(mid[0] - extent[0], t.x0, t.width), i1 = tile(mid[0] + extent[0], t.x0, t.width);
+                const int j0 = tile(mid[1] - extent[1], t.y0, t.height), j1 = tile(mid[1] + extent[1], t.y0, t.height);
+                for (int j = j0; j <= j1; ++j)
+                    for (int i = i0; i <= i1; ++i) {
+                        const size_t k = size_t(j * tiles + i);
+                        t.far[k] = std::min(t.far[k], mid[2] - extent[2]);
+                        t.near[k] = std::max(t.near[k], mid[2] + extent[2]);
+                    }
+            }
+    return t;
 }
 
 } // namespace SliceGeometry

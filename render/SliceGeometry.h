@@ -3,6 +3,7 @@
 // slice positions, the order and placement of the axis-aligned stacks, the
 // stack facing the viewer, and the texture matrix of the 3D passes. The
 // passes draw what these compute; tests check them headless.
+#include <functional>
 #include <vector>
 
 namespace SliceGeometry {
@@ -70,10 +71,38 @@ struct SliceClipper {
     SliceClipper(const float textureMatrix[16], int M);
     // Returns the number of corners written to out (at most 6 x 3 floats).
     int clip(float z, float out[18]) const;
+    // The slab between the slices at depths zFar <= zNear: the convex polygon
+    // covering the part of every slice between them that falls inside the
+    // volume, seen along z, as (x, y, zFar) triples; at most 20 corners
+    // (60 floats). 0 when the slab misses the volume.
+    int clipSlab(float zFar, float zNear, float out[60]) const;
 
     bool valid = false;
     float corners[8][3]; // the volume's corners in slice positions
 };
+
+// Empty space of the slab pass: a grid of tiles x tiles over the volume's
+// outline in slice positions and, per tile, the depths between which the
+// volume's cells that can add something lie under it (by their bounding
+// boxes, so never less than the cells).
+struct TileRanges {
+    int tiles = 0;
+    float x0 = 0, y0 = 0, width = 0, height = 0;
+    // Per tile, row by row; far > near where nothing lies under the tile.
+    std::vector<float> far, near;
+    // Edges of tile column i and row j, from the index alone, so that
+    // neighbouring tiles share them exactly.
+    float edgeX(int i) const { return x0 + float(i) * width; }
+    float edgeY(int j) const { return y0 + float(j) * height; }
+    // Some such cell lies under tile (i, j) between depths zFar <= zNear.
+    bool meets(int i, int j, float zFar, float zNear) const;
+};
+
+// The ranges for a volume of size voxels per axis in cells of edge voxels
+// (counts per axis, the last ones partial); adds(cell) tells the cells that
+// count, cell = (z * counts[1] + y) * counts[0] + x.
+TileRanges tileRanges(const SliceClipper& clipper, const int size[3], int edge, const int counts[3], int tiles,
+                      const std::function<bool(size_t)>& adds);
 
 // The transpose of a 4 x 4 column-major matrix.
 void transpose(const float in[16], float out[16]);

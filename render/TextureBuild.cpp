@@ -4,6 +4,7 @@
 #include "VolumeData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -381,6 +382,84 @@ bool copyBrick(const VolumeData& v, const BrickBounds& brick, unsigned char* out
             any = any || seen != 0;
         },
         [](int& result, int piece) { result = result || piece; }) != 0;
+}
+
+std::vector<unsigned char> cellRanges(const VolumeData& volume, int edge, int counts[3])
+{
+    counts[0] = counts[1] = counts[2] = 0;
+    if (!hasVoxels(&volume) || edge < 1)
+        return {};
+    const int W = volume.width, H = volume.height, D = volume.depth;
+    const int size[3] = {W, H, D};
+    for (int a = 0; a < 3; ++a)
+        counts[a] = (size[a] + edge - 1) / edge;
+    const int cx = counts[0], cy = counts[1], cz = counts[2];
+    // Cell c of an axis reads the voxels c * edge - 1 .. (c + 1) * edge,
+    // clamped; one beyond the volume on either side is the black border.
+    auto span = [edge](int c, int n, int& lo, int& hi) {
+        lo = std::max(0, c * edge - 1);
+        hi = std::min(n, (c + 1) * edge + 1);
+        return c * edge - 1 < 0 || (c + 1) * edge + 1 > n;
+    };
+    // Separably, as (least, most) per channel: along x per row, then along y
+    // per plane, then along z; the first two per plane on the workers.
+    using Range = std::array<unsigned char, 6>;
+    const Range empty = {255, 0, 255, 0, 255, 0};
+    auto merge = [](Range& into, const Range& r) {
+        for (int k = 0; k < 3; ++k) {
+            into[2 * k] = std::min(into[2 * k], r[2 * k]);
+            into[2 * k + 1] = std::max(into[2 * k + 1], r[2 * k + 1]);
+        }
+    };
+    std::vector<Range> planes(size_t(D) * size_t(cy) * size_t(cx), empty);
+    Parallel::forRange(0, D, 1, [&](std::int64_t z0, std::int64_t z1) {
+        std::vector<Range> rows(size_t(H) * size_t(cx));
+        for (std::int64_t z = z0; z < z1; ++z) {
+            for (int y = 0; y < H; ++y) {
+                const unsigned char* row = volume.voxels + size_t(volume.index(0, y, int(z))) * 3;
+                for (int c = 0; c < cx; ++c) {
+                    int lo, hi;
+                    span(c, W, lo, hi);
+                    unsigned char least[3] = {255, 255, 255}, most[3] = {0, 0, 0};
+                    for (const unsigned char* v = row + size_t(lo) * 3; v < row + size_t(hi) * 3; v += 3)
+                        for (int k = 0; k < 3; ++k) {
+                            least[k] = std::min(least[k], v[k]);
+                            most[k] = std::max(most[k], v[k]);
+                        }
+                    rows[size_t(y) * size_t(cx) + size_t(c)] = {least[0], most[0], least[1], most[1], least[2], most[2]};
+                }
+            }
+            for (int c = 0; c < cy; ++c) {
+                int lo, hi;
+                span(c, H, lo, hi);
+                for (int x = 0; x < cx; ++x) {
+                    Range& r = planes[(size_t(z) * size_t(cy) + size_t(c)) * size_t(cx) + size_t(x)];
+                    for (int y = lo; y < hi; ++y)
+                        merge(r, rows[size_t(y) * size_t(cx) + size_t(x)]);
+                }
+            }
+        }
+    });
+    std::vector<unsigned char> ranges(size_t(cx) * size_t(cy) * size_t(cz) * 6);
+    for (int z = 0; z < cz; ++z) {
+        int zlo, zhi;
+        const bool zBorder = span(z, D, zlo, zhi);
+        for (int y = 0; y < cy; ++y) {
+            int ylo, yhi;
+            const bool yBorder = span(y, H, ylo, yhi);
+            for (int x = 0; x < cx; ++x) {
+                int xlo, xhi;
+                const bool border = span(x, W, xlo, xhi) || yBorder || zBorder;
+                Range r = empty;
+                for (int k = zlo; k < zhi; ++k)
+                    merge(r, planes[(size_t(k) * size_t(cy) + size_t(y)) * size_t(cx) + size_t(x)]);
+                if (border)
+                    r[0] = r[2] = r[4] = 0;
+                std::copy(r.begin(), r.end(), ranges.data() + ((size_t(z) * size_t(cy) + size_t(y)) * size_t(cx) + size_t(x)) * 6);
+            }
+        }
+    }
+    return ranges;
 }
 
 } // namespace TextureBuild

@@ -103,4 +103,12 @@ void sortBrickCentres(std::vector<Vector>& centres);
 // then y, then z); true when any voxel has red + green + blue above 0.
 bool copyBrick(const VolumeData& volume, const BrickBounds& brick, unsigned char* out);
 
+// Per cell of edge x edge x edge voxels (counts: cells per axis, the last
+// ones partial), per channel the least and the greatest byte that a
+// trilinear sample inside the cell can read: its voxels and their
+// neighbours, and 0 at the volume's border, where the 3D textures clamp to
+// a black border. Six bytes per cell (min, max of channel 0, 1, 2), x
+// fastest. Empty without voxels.
+std::vector<unsigned char> cellRanges(const VolumeData& volume, int edge, int counts[3]);
+
 } // namespace TextureBuild

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -146,7 +147,7 @@ void sendUniforms(const VolumeRenderer& r, GL_ShaderObj& program, std::initializ
 }
 
 // Fixed texture ids that stand for generated names.
-const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22};
+const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 21, 22};
 
 const double degreesToRadians = 0.017453292519943295;
 
@@ -314,6 +315,7 @@ void VolumeRenderer::initializeGL()
     for (int id : fixedTextureIds)
         glGenTextures(1, &textureNames[id]);
     textureContext.attach([this] { deleteTextures(); });
+    slabDepthWidth = slabDepthHeight = 0;
 
     targetsBuilt.valid = false;
     if (glExt.framebufferSupported) {
@@ -460,6 +462,7 @@ void VolumeRenderer::setLightingModel(int model)
     if (!glExt.shaderObjectsSupported || model < LIGHTING_NONE || model > LIGHTING_TOON)
         return;
     lightingState = model;
+    slabPrograms.clear();
     const LightingProgram& lighting = lightingPrograms[model];
     if (loadProgram(volumeProgram, lighting.base))
         sendUniforms(*this, volumeProgram, {&volumeSamplers, lighting.parameters});
@@ -481,6 +484,9 @@ void VolumeRenderer::setGooch(Vector warm, Vector cool, int contribution, int ex
     silhouetteExponent = float(exponent);
     const int model = lightingState == goochState ? LIGHTING_GOOCH : LIGHTING_SEM;
     sendUniforms(*this, volumeProgram, {&volumeSamplers, lightingPrograms[model].parameters});
+    for (auto& slab : slabPrograms)
+        if (slab.second->shader.program && slab.second->shades)
+            sendUniforms(*this, slab.second->shader, {lightingPrograms[model].parameters});
 }
 
 void VolumeRenderer::setLightColours(Vector ambient, Vector diffuse, Vector specular)
@@ -569,4 +575,81 @@ float VolumeRenderer::setRotationKeepScale(float ax, float ay, float az)
     const float scale = std::sqrt(sum / 3.0f);
     matrix4_set_rotation_keep_scale(trackball.transform, r);
     return scale;
+}
+
+VolumeRenderer::SlabProgram* VolumeRenderer::slabProgram(int samples, int composite, int channel, bool clip)
+{
+    const int key = ((samples * 4 + composite) * 8 + channel) * 2 + (clip ? 1 : 0);
+    auto found = slabPrograms.find(key);
+    if (found != slabPrograms.end())
+        return found->second->shader.program ? found->second.get() : nullptr;
+    // A failed build is kept too, so that it is not tried every frame.
+    auto& slot = slabPrograms[key];
+    slot = std::make_unique<SlabProgram>();
+    SlabProgram& slab = *slot;
+    slab.shader.ext = &glExt;
+    const LightingProgram* lighting = nullptr;
+    for (const LightingProgram& l : lightingPrograms)
+        if (l.state == lightingState)
+            lighting = &l;
+    if (!lighting || samples < 2)
+        return nullptr;
+
+    char *vertex = nullptr, *fragment = nullptr, *sampleVertex = nullptr, *sampleFragment = nullptr;
+    if (!slab.shader.readShaderSource("Shaders/volume_slab", &vertex, &fragment))
+        return nullptr;
+    std::string text;
+    if (slab.shader.readShaderSource(lighting->base, &sampleVertex, &sampleFragment)) {
+        // The lighting program without its version line, its channel fixed:
+        // the compiler then drops the other channels' branches and fetches,
+        // which the software rasteriser would run for every sample.
+        std::string sample = sampleFragment;
+        const std::string version = "#version 120\n", uniform = "uniform int channel;";
+        const size_t at = sample.find(uniform);
+        if (sample.compare(0, version.size(), version) == 0 && at != std::string::npos) {
+            sample.replace(at, uniform.size(), "const int channel = " + std::to_string(channel) + ";");
+            std::string steps;
+            for (int j = 0; j < samples; ++j)
+                steps += " slabSample(" + std::to_string(j) + ".0);";
+            text = version + "#define SLAB_SAMPLES " + std::to_string(samples) + "\n#define SLAB_STEPS" + steps +
+                "\n#define SLAB_COMPOSITE " + std::to_string(composite) + "\n" + (clip ? "#define SLAB_CLIP\n" : "") +
+                sample.substr(version.size()) + fragment;
+        }
+    }
+    if (!text.empty())
+        slab.shader.install(vertex, text.c_str());
+    delete[] vertex;
+    delete[] fragment;
+    delete[] sampleVertex;
+    delete[] sampleFragment;
+    if (!slab.shader.program)
+        return nullptr;
+
+    const GLhandleARB p = slab.shader.program;
+    auto where = [&](const char* name) { return glExt.glGetUniformLocationARB(p, name); };
+    slab.textureStep = where("slabTextureStep");
+    slab.eyeStep = where("slabEyeStep");
+    slab.depthStep = where("slabDepthStep");
+    slab.count = where("slabCount");
+    slab.depthView = where("slabDepthView");
+    slab.clipPlanes = where("slabClipPlanes");
+    slab.clipStepA = where("slabClipStepA");
+    slab.clipStepB = where("slabClipStepB");
+    slab.clipSamples = where("slabClipSamples");
+    slab.clipDepth = where("slabClipDepth");
+    slab.shader.use();
+    const Sampler samplers[] = {{"volumeTexture", channel <= 2 ? channel : UNIT_VOLUME},
+                                {"volumeTexture2", UNIT_VOLUME_G},
+                                {"RGBlookupTexture", UNIT_COLOUR_LUT},
+                                {"RAGABAlookupTexture", UNIT_ALPHA_LUT},
+                                {"slabDepth", UNIT_SLAB_DEPTH}};
+    // Only the 16-bit channel reads volumeTexture2.
+    for (const Sampler& s : samplers)
+        if (where(s.name) >= 0)
+            glExt.glUniform1iARB(where(s.name), s.unit);
+    slab.shader.unuse();
+    slab.shades = composite != 0;
+    if (slab.shades)
+        sendUniforms(*this, slab.shader, {lighting->parameters});
+    return &slab;
 }

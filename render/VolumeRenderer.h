@@ -38,6 +38,8 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class Progress;
@@ -100,6 +102,7 @@ enum TextureId {
     TEX_TARGET_FULL = 5, // and 6: 5 is rendered into and drawn, 6 only created
     TEX_TARGET_LOD = 7,  // and 8, likewise for the level-of-detail target
     TEX_CLIP_CAP = 9,
+    TEX_SLAB_DEPTH = 10, // the depth buffer before the 3D pass, which its slabs test
     TEX_SECTION_YZ = 20,
     TEX_SECTION_XZ = 21,
     TEX_SECTION_XY = 22,
@@ -117,6 +120,7 @@ enum TextureUnit {
     UNIT_COLOUR_LUT = 3,
     UNIT_ALPHA_LUT = 4,
     UNIT_CLIP_CAP = 5, // bound for the caps, sampled by no program
+    UNIT_SLAB_DEPTH = 6,
     UNIT_SLICE = 0,
     UNIT_NEXT_SLICE = 1,
     UNIT_SLICE_COLOUR_LUT = 2,
@@ -389,6 +393,13 @@ public:
     // driver's 3D texture size, or its copies could not be allocated); the
     // frame then draws no 3D pass instead of an empty or stale texture.
     int textures3DRefused;
+    // Samples per fragment of the 3D-texture pass, unlit and lit: it draws
+    // slabs of this many neighbouring slices, one polygon each, where the
+    // slab composites as the slices would (see drawSlabs); 1 draws every
+    // slice. Longer slabs pay while the program stays small enough for the
+    // software rasteriser: the lit programs take four fetches a sample.
+    int slabSamples = 8;
+    int slabSamplesLit = 4;
 
 private:
     // Reads and installs one program; false when either step failed and the
@@ -411,6 +422,34 @@ private:
     // Re-uploads the opacity table when the slice count or width changed
     // since the last upload (the correction depends on both).
     void refreshOpacityCorrection();
+
+    // The slabs of the 3D-texture pass: one program per compositing, channel
+    // and use of the clip planes, built on first use from the lighting
+    // model's program, and forgotten with the model.
+    struct SlabProgram
+    {
+        GL_ShaderObj shader;
+        bool shades = true; // false: the depth alone, no lighting parameters
+        GLint textureStep = -1, eyeStep = -1, depthStep = -1, count = -1, depthView = -1;
+        GLint clipPlanes = -1, clipStepA = -1, clipStepB = -1, clipSamples = -1, clipDepth = -1;
+    };
+    SlabProgram* slabProgram(int samples, int composite, int channel, bool clip);
+    // Draws the pass as slabs with its units bound; false (nothing drawn)
+    // where slabs cannot give the slices' picture.
+    bool drawSlabs();
+    std::map<int, std::unique_ptr<SlabProgram>> slabPrograms;
+    int slabDepthWidth = 0, slabDepthHeight = 0;
+    // The tables as the textures hold them (the opacity corrected), which
+    // tell the slabs which values add nothing.
+    unsigned char uploadedColourLUT[256][3] = {};
+    unsigned char uploadedAlphaLUT[256][3] = {};
+    // The value ranges of the volume's cells of cellEdge^3 voxels
+    // (TextureBuild::cellRanges), found by the first slab frame after a 3D
+    // texture build; empty before.
+    static constexpr int cellEdge = 8;
+    std::vector<unsigned char> cellRange;
+    int cellCounts[3] = {0, 0, 0};
+    bool cellRangeStale = false;
 
     // Deletes the texture names in their context and forgets them.
     void releaseTextures();

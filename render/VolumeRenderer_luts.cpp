@@ -212,5 +212,7 @@ void VolumeRenderer::uploadLUTs()
     };
     upload(TEX_COLOUR_LUT, colourLUT);
     upload(TEX_ALPHA_LUT, corrected);
+    std::memcpy(uploadedColourLUT, colourLUT, sizeof uploadedColourLUT);
+    std::memcpy(uploadedAlphaLUT, corrected, sizeof uploadedAlphaLUT);
 }
 

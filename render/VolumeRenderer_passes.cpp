@@ -7,7 +7,9 @@
 //
 // Cost: the 3D passes draw 2 x numSlices slices per channel, each cut to the
 // volume's box so that no fragment outside the volume is shaded; the plain
-// 2D pass one quad per slice of the facing stack.
+// 2D pass one quad per slice of the facing stack. The 3D-texture pass draws
+// slabs of slabSamples slices instead where it can (drawSlabs): the same
+// samples, with a fraction of the rasterising, blending and 8-bit rounding.
 #include "VolumeRenderer.h"
 
 #include "SliceGeometry.h"
@@ -26,6 +28,12 @@ int largestDimension(const VolumeData& v)
 {
     return std::max({v.width, v.height, v.depth, 0});
 }
+
+// lightingState of LIGHTING_NONE.
+const int lightingStateUnlit = 2;
+
+// How a slab program composites its samples (SLAB_COMPOSITE).
+enum SlabComposite { SLAB_NONE = 0, SLAB_OVER = 1, SLAB_MAX = 2, SLAB_MIN = 3 };
 
 } // namespace
 
@@ -107,11 +115,15 @@ void VolumeRenderer::render3DTexture()
             glBindTexture(targets[u], textureName(ids[u]));
             glEnable(targets[u]);
         }
-        volumeProgram.use();
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const bool slabs = programs && drawSlabs();
+    if (programs && !slabs)
+        volumeProgram.use();
 
-    if (volume->greyscale) {
+    if (slabs) {
+        // The slabs have drawn the pass.
+    } else if (volume->greyscale) {
         if (clipRed && clipGreen && clipBlue)
             clipPlanes.enable_all();
         else
@@ -164,6 +176,290 @@ void VolumeRenderer::render3DTexture()
             glDisable(u <= UNIT_VOLUME_B ? GL_TEXTURE_3D : GL_TEXTURE_2D);
         }
     }
+}
+
+bool VolumeRenderer::drawSlabs()
+{
+    const int K = lightingState == lightingStateUnlit ? slabSamples : slabSamplesLit;
+    if (K < 2 || numSlices < 1)
+        return false;
+    // Colour channels alternate slice by slice under alpha blending, and
+    // each channel's blend darkens the others: only one order of all the
+    // draws gives that picture. Maximum and minimum do not depend on order.
+    int composite = SLAB_NONE;
+    if (blendMode == BLEND_ALPHA && volume->greyscale)
+        composite = SLAB_OVER;
+    else if (blendMode == BLEND_MIP && glExt.blendMinmaxSupported)
+        composite = SLAB_MAX;
+    else if (blendMode == BLEND_MINIP && glExt.blendMinmaxSupported)
+        composite = SLAB_MIN;
+    if (composite == SLAB_NONE)
+        return false;
+    float projection[16], modelview[16], texture[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    // Only along parallel rays does a pixel meet every slice at the same
+    // place in the slice (stereo frames look through a frustum).
+    if (projection[3] != 0.0f || projection[7] != 0.0f || projection[11] != 0.0f || projection[15] != 1.0f)
+        return false;
+    // The programs test each sample against the depth buffer as the depth
+    // test (GL_LEQUAL) would test its slice.
+    GLint depthBits = 0, depthFunction = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    if (depthBits <= 0 || !glIsEnabled(GL_DEPTH_TEST) || depthFunction != GL_LEQUAL)
+        return false;
+
+    // The draws of one slice, as the slices would make them.
+    struct Draw {
+        int channel;
+        bool clipped;
+        SlabProgram* program = nullptr;
+    } draws[3];
+    int drawCount = 0;
+    if (volume->greyscale) {
+        draws[drawCount++] = {volume->is16bit ? 4 : 3, clipRed && clipGreen && clipBlue};
+    } else {
+        const int drawn[3] = {channelR, channelG, channelB};
+        const int clipped[3] = {clipRed, clipGreen, clipBlue};
+        for (int c = 0; c < 3; ++c)
+            if (drawn[c])
+                draws[drawCount++] = {c, clipped[c] != 0};
+    }
+    if (drawCount == 0)
+        return true;
+
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_TEXTURE_MATRIX, texture);
+    const int M = largestDimension(*volume);
+    const SliceClipper clipper(texture, M);
+    if (!clipper.valid)
+        return true;
+
+    // The clip planes (eye space) that cut the volume; the others keep
+    // every sample and are left out.
+    bool anyClipped = false, allClipped = true;
+    for (int d = 0; d < drawCount; ++d) {
+        anyClipped = anyClipped || draws[d].clipped;
+        allClipped = allClipped && draws[d].clipped;
+    }
+    float planes[6][4];
+    bool cutting = false;
+    for (int i = 0; i < 6; ++i) {
+        double e[4];
+        glGetClipPlane(GLenum(GL_CLIP_PLANE0 + i), e);
+        bool cuts = false;
+        const double length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        for (const auto& c : clipper.corners) {
+            double value = e[3];
+            for (int k = 0; k < 3; ++k)
+                value += e[k] * (double(modelview[k]) * c[0] + double(modelview[4 + k]) * c[1] +
+                                 double(modelview[8 + k]) * c[2] + double(modelview[12 + k]));
+            cuts = cuts || value < -1e-3 * length;
+        }
+        for (int k = 0; k < 4; ++k)
+            planes[i][k] = cuts ? float(e[k]) : (k == 3 ? 1.0f : 0.0f);
+        cutting = cutting || cuts;
+    }
+    const bool clip = anyClipped && cutting;
+    for (int d = 0; d < drawCount; ++d) {
+        draws[d].program = slabProgram(K, composite, draws[d].channel, clip);
+        if (!draws[d].program)
+            return false;
+    }
+
+    // What was drawn before the volume hides the samples behind it, slice
+    // by slice: the programs read its depth.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glExt.glActiveTexture(GLenum(GL_TEXTURE0 + UNIT_SLAB_DEPTH));
+    glBindTexture(GL_TEXTURE_2D, textureName(TEX_SLAB_DEPTH));
+    if (slabDepthWidth != viewport[2] || slabDepthHeight != viewport[3]) {
+        slabDepthWidth = viewport[2];
+        slabDepthHeight = viewport[3];
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, slabDepthWidth, slabDepthHeight, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport[0], viewport[1], slabDepthWidth, slabDepthHeight);
+    glExt.glActiveTexture(GL_TEXTURE0);
+
+    // From one slice to the next: r grows by 1 / n and z by M / n.
+    const float n = float(numSlices);
+    const float dz = float(M) / n;
+    const float eyeStep[3] = {modelview[8] * dz, modelview[9] * dz, modelview[10] * dz};
+    const float textureStep[3] = {texture[8] / n, texture[9] / n, texture[10] / n};
+    float depthRange[2];
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    const float ndcStep = projection[2] * eyeStep[0] + projection[6] * eyeStep[1] + projection[10] * eyeStep[2];
+    const float depthStep = ndcStep * 0.5f * (depthRange[1] - depthRange[0]);
+    float clipStep[6];
+    for (int i = 0; i < 6; ++i)
+        clipStep[i] = planes[i][0] * eyeStep[0] + planes[i][1] * eyeStep[1] + planes[i][2] * eyeStep[2];
+    for (int d = 0; d < drawCount; ++d) {
+        const SlabProgram& p = *draws[d].program;
+        glExt.glUseProgramObjectARB(p.shader.program);
+        glExt.glUniform3fvARB(p.textureStep, 1, textureStep);
+        glExt.glUniform3fvARB(p.eyeStep, 1, eyeStep);
+        glExt.glUniform1fARB(p.depthStep, depthStep);
+        glExt.glUniform1iARB(p.count, K);
+        glExt.glUniform4fARB(p.depthView, float(viewport[0]), float(viewport[1]), 1.0f / float(slabDepthWidth),
+                             1.0f / float(slabDepthHeight));
+        if (clip) {
+            glExt.glUniform4fvARB(p.clipPlanes, 6, planes[0]);
+            glExt.glUniform3fvARB(p.clipStepA, 1, clipStep);
+            glExt.glUniform3fvARB(p.clipStepB, 1, clipStep + 3);
+            glExt.glUniform1fARB(p.clipSamples, draws[d].clipped ? 1.0f : 0.0f);
+            glExt.glUniform1fARB(p.clipDepth, allClipped ? 1.0f : 0.0f);
+        }
+    }
+    // The programs test the planes sample by sample; the fixed-function
+    // planes would cut a whole slab at its farthest slice.
+    clipPlanes.disable_all();
+
+    const std::vector<ViewSlice> slices = viewAlignedSlices(numSlices, M);
+    float polygon[60];
+    int first = -1, last = -1;
+    for (int i = 0; i < int(slices.size()); ++i)
+        if (clipper.clip(slices[size_t(i)].z, polygon) > 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    const float inverseM = 1.0f / float(M);
+    auto vertex = [&](float x, float y, float z, float r) {
+        glTexCoord3f(0.5f + x * inverseM, 0.5f + y * inverseM, r);
+        glVertex3f(x, y, z);
+    };
+
+    // Empty space: tiles of the view (in slice positions) and per tile the
+    // depths between which a sample can add anything. Every cell of the
+    // volume whose values reach a table entry that adds something marks the
+    // tiles under it with its depth range; a slab then draws only the tiles
+    // whose range it meets, and a pass of the whole slabs writes the depth.
+    // Not for minimum (every sample lowers it) nor lit maxima (the lights
+    // brighten a black sample).
+    const bool maySkip = composite != SLAB_MIN && !(composite == SLAB_MAX && lightingState != lightingStateUnlit);
+    if (maySkip && cellRangeStale) {
+        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+        cellRangeStale = false;
+    }
+    const bool skipping = maySkip && !cellRange.empty() &&
+        size_t(cellCounts[0]) * size_t(cellCounts[1]) * size_t(cellCounts[2]) * 6 == cellRange.size() &&
+        cellCounts[0] * cellEdge >= volume->width && cellCounts[1] * cellEdge >= volume->height &&
+        cellCounts[2] * cellEdge >= volume->depth;
+    TileRanges ranges;
+    if (skipping) {
+        // Per draw: how many entries up to each value add something.
+        int adding[3][257];
+        for (int d = 0; d < drawCount; ++d) {
+            const int c = draws[d].channel;
+            adding[d][0] = 0;
+            for (int i = 0; i < 256; ++i) {
+                const unsigned char* a = uploadedAlphaLUT[i];
+                const unsigned char* k = uploadedColourLUT[i];
+                bool adds = c <= 2 ? a[c] != 0 : (a[0] | a[1] | a[2]) != 0;
+                if (composite == SLAB_MAX)
+                    adds = adds || (c <= 2 ? k[c] != 0 : (k[0] | k[1] | k[2]) != 0);
+                adding[d][i + 1] = adding[d][i] + (adds ? 1 : 0);
+            }
+        }
+        const bool sixteen = volume->is16bit;
+        const int size[3] = {volume->width, volume->height, volume->depth};
+        ranges = tileRanges(clipper, size, cellEdge, cellCounts, 32, [&](size_t cell) {
+            const unsigned char* range = cellRange.data() + cell * 6;
+            for (int d = 0; d < drawCount; ++d) {
+                const int c = draws[d].channel <= 2 ? draws[d].channel : 0;
+                // A 16-bit value lies within one entry of its high byte's.
+                const int low = std::max(0, range[2 * c] - (sixteen ? 1 : 0));
+                const int high = std::min(255, range[2 * c + 1] + (sixteen ? 1 : 0));
+                if (adding[d][high + 1] - adding[d][low] > 0)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    for (int a = first; a >= 0 && a <= last; a += K) {
+        const int count = std::min(K, last - a + 1);
+        const float zFar = slices[size_t(a)].z, zNear = slices[size_t(a + count - 1)].z, r = slices[size_t(a)].r;
+        const int corners = skipping ? 0 : clipper.clipSlab(zFar, zNear, polygon);
+        if (!skipping && corners == 0)
+            continue;
+        for (int d = 0; d < drawCount; ++d) {
+            const SlabProgram& p = *draws[d].program;
+            // One draw keeps the program the uniforms were sent to.
+            if (drawCount > 1)
+                glExt.glUseProgramObjectARB(p.shader.program);
+            if (count != K)
+                glExt.glUniform1iARB(p.count, count);
+            if (!skipping) {
+                glBegin(GL_POLYGON);
+                for (int k = 0; k < corners; ++k)
+                    vertex(polygon[3 * k], polygon[3 * k + 1], polygon[3 * k + 2], r);
+                glEnd();
+                continue;
+            }
+            // The runs of tiles in each row whose samples can add something.
+            glBegin(GL_QUADS);
+            for (int j = 0; j < ranges.tiles; ++j)
+                for (int i = 0; i < ranges.tiles;) {
+                    if (!ranges.meets(i, j, zFar, zNear)) {
+                        ++i;
+                        continue;
+                    }
+                    int end = i + 1;
+                    while (end < ranges.tiles && ranges.meets(end, j, zFar, zNear))
+                        ++end;
+                    vertex(ranges.edgeX(i), ranges.edgeY(j), zFar, r);
+                    vertex(ranges.edgeX(end), ranges.edgeY(j), zFar, r);
+                    vertex(ranges.edgeX(end), ranges.edgeY(j + 1), zFar, r);
+                    vertex(ranges.edgeX(i), ranges.edgeY(j + 1), zFar, r);
+                    i = end;
+                }
+            glEnd();
+        }
+    }
+
+    if (skipping) {
+        // The depth the slices would have written: that of the nearest
+        // sample inside the volume and the planes, also where it adds
+        // nothing (the clip-plane caps are drawn against it).
+        SlabProgram* depthOnly = slabProgram(K, SLAB_NONE, 3, clip);
+        if (depthOnly) {
+            GLboolean mask[4];
+            glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            const SlabProgram& p = *depthOnly;
+            glExt.glUseProgramObjectARB(p.shader.program);
+            glExt.glUniform3fvARB(p.textureStep, 1, textureStep);
+            glExt.glUniform1fARB(p.depthStep, depthStep);
+            glExt.glUniform4fARB(p.depthView, float(viewport[0]), float(viewport[1]),
+                                 1.0f / float(slabDepthWidth), 1.0f / float(slabDepthHeight));
+            if (clip) {
+                glExt.glUniform4fvARB(p.clipPlanes, 6, planes[0]);
+                glExt.glUniform3fvARB(p.clipStepA, 1, clipStep);
+                glExt.glUniform3fvARB(p.clipStepB, 1, clipStep + 3);
+                glExt.glUniform1fARB(p.clipDepth, allClipped ? 1.0f : 0.0f);
+            }
+            for (int a = first; a >= 0 && a <= last; a += K) {
+                const int count = std::min(K, last - a + 1);
+                const int corners = clipper.clipSlab(slices[size_t(a)].z, slices[size_t(a + count - 1)].z, polygon);
+                if (corners == 0)
+                    continue;
+                glExt.glUniform1iARB(p.count, count);
+                glBegin(GL_POLYGON);
+                for (int k = 0; k < corners; ++k)
+                    vertex(polygon[3 * k], polygon[3 * k + 1], polygon[3 * k + 2], slices[size_t(a)].r);
+                glEnd();
+            }
+            glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        }
+    }
+    glExt.glUseProgramObjectARB(0);
+    return true;
 }
 
 void VolumeRenderer::render3DSinglePass()

@@ -233,6 +233,10 @@ void VolumeRenderer::create3DTextures()
         }
     }
 
+    // The slabs find the new voxels' cells on their first frame, outside the upload.
+    cellRange.clear();
+    cellRangeStale = true;
+
     cubeSize = float(std::max({w, h, d, 0}));
     volume->maxRes = int(cubeSize);
 

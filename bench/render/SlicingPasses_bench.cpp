@@ -9,7 +9,10 @@
 // folder, which holds Shaders/). The "probe" rows draw the same slices with
 // a shader that only samples the volume once: the floor of slicing itself.
 // With --peer-frames=F it instead times each frame on its own for
-// bench/peers/run_vtk_peer.sh (see peerMain).
+// bench/peers/run_vtk_peer.sh (see peerMain). --slab-samples=K and
+// --slab-samples-lit=K set the renderer's slabSamples and slabSamplesLit
+// (1: one polygon per slice), --peer-rows=PREFIX
+// keeps the rows whose name starts with it.
 #include "GL_SurfaceFormat.h"
 #include "VolumeRenderer.h"
 
@@ -247,7 +250,7 @@ bool writePicture(const std::string& path)
 // folder, each picture is written once after its frames as
 // ours_NAME_SPACING.ppm ('/' as '-'), with the 3D-texture frame of four times
 // the slices as its reference ours_ref_BLEND-LIGHTING_SPACING.ppm.
-int peerMain(int frames, const std::string& shots)
+int peerMain(int frames, const std::string& shots, const std::string& only)
 {
     VolumeRenderer& r = *scene->r;
     auto file = [&](std::string name) {
@@ -264,6 +267,8 @@ int peerMain(int frames, const std::string& shots)
         if (row.blend == BLEND_MIP && row.lighting != LIGHTING_NONE)
             continue;
         const std::string name = rowName(row);
+        if (name.rfind(only, 0) != 0)
+            continue;
         for (int slices : {256, 512, 0}) {
             if (slices == 0 && row.mode != RENDER_3D)
                 continue;
@@ -324,16 +329,22 @@ int main(int argc, char** argv)
     }
     scene = &s;
     int peerFrames = 0;
-    std::string shots;
+    std::string shots, only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--peer-frames=", 0) == 0)
             peerFrames = std::atoi(a.c_str() + 14);
         else if (a.rfind("--shots=", 0) == 0)
             shots = a.substr(8);
+        else if (a.rfind("--peer-rows=", 0) == 0)
+            only = a.substr(12);
+        else if (a.rfind("--slab-samples=", 0) == 0)
+            s.r->slabSamples = std::atoi(a.c_str() + 15);
+        else if (a.rfind("--slab-samples-lit=", 0) == 0)
+            s.r->slabSamplesLit = std::atoi(a.c_str() + 19);
     }
     if (peerFrames > 0) {
-        const int rc = peerMain(peerFrames, shots);
+        const int rc = peerMain(peerFrames, shots, only);
         scene = nullptr;
         return rc;
     }

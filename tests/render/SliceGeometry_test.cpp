@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -213,4 +215,142 @@ TEST(SliceClipping, CutsEachSliceToTheVolume)
         }
         EXPECT_LT(edge, 1e-4f);
     }
+}
+
+namespace {
+
+// Twice the signed area of a polygon of (x, y, z) triples.
+float area2(const float* p, int n)
+{
+    float a = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        a += p[3 * i] * p[3 * j + 1] - p[3 * j] * p[3 * i + 1];
+    }
+    return a;
+}
+
+// (x, y) inside the counter-clockwise convex polygon p, within tolerance.
+bool covers(const float* p, int n, float x, float y)
+{
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const float ex = p[3 * j] - p[3 * i], ey = p[3 * j + 1] - p[3 * i + 1];
+        const float length = std::sqrt(ex * ex + ey * ey);
+        if ((ex * (y - p[3 * i + 1]) - ey * (x - p[3 * i])) / length < -1e-3f)
+            return false;
+    }
+    return true;
+}
+
+// Rotation about x by ax, then about y by ay (degrees), column-major.
+void rotation(float ax, float ay, float m[16])
+{
+    const float a = ax * 3.14159265f / 180.0f, b = ay * 3.14159265f / 180.0f;
+    const float rx[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 0, 0, 1};
+    const float ry[16] = {std::cos(b), 0, -std::sin(b), 0, 0, 1, 0, 0, std::sin(b), 0, std::cos(b), 0, 0, 0, 0, 1};
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += ry[k * 4 + row] * rx[col * 4 + k];
+            m[col * 4 + row] = sum;
+        }
+}
+
+} // namespace
+
+TEST(SliceClipping, SlabCoversEverySliceBetweenItsEnds)
+{
+    const float spacing[3] = {1, 1, 1};
+    struct Case {
+        float ax, ay;   // rotation
+        float zFar, zNear;
+    } cases[] = {
+        {0, 0, -10, -6},     {0, 30, -40, -30},  {54.7356f, 45, -4, 4},  // a body diagonal on the axis
+        {20, 30, -60, -50},  {20, 30, 25, 60},   {54.7356f, 45, -56, -50}, // past the ends, round a corner
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.ax << " " << k.ay << " " << k.zFar << " .. " << k.zNear);
+        float rot[16], m[16];
+        rotation(k.ax, k.ay, rot);
+        textureMatrix3D(64, 64, 48, 32, spacing, rot, m);
+        const SliceClipper clipper(m, 64);
+        float slab[60], slice[18];
+        const int n = clipper.clipSlab(k.zFar, k.zNear, slab);
+        bool anySlice = false;
+        for (float z = k.zFar; z <= k.zNear; z += 0.25f) {
+            const int s = clipper.clip(z, slice);
+            anySlice = anySlice || s > 0;
+            for (int i = 0; i < s; ++i)
+                EXPECT_TRUE(covers(slab, n, slice[3 * i], slice[3 * i + 1])) << "z " << z << " corner " << i;
+        }
+        EXPECT_EQ(n > 0, anySlice);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(slab[3 * i + 2], k.zFar);
+        if (n > 0) {
+            EXPECT_GT(area2(slab, n), 0.0f);
+        }
+    }
+    // A slab of one slice is that slice's polygon.
+    float m[16], slab[60], slice[18];
+    textureMatrix3D(64, 64, 64, 64, spacing, identity, m);
+    const SliceClipper clipper(m, 64);
+    ASSERT_EQ(clipper.clipSlab(3, 3, slab), 4);
+    ASSERT_EQ(clipper.clip(3, slice), 4);
+    EXPECT_NEAR(area2(slab, 4), area2(slice, 4), 1e-2);
+    EXPECT_EQ(clipper.clipSlab(40, 50, slab), 0);
+}
+
+TEST(TileRanges, EverySampleOfACellThatAddsLiesInItsTilesRange)
+{
+    // Cells of 8 voxels in a 40 x 32 x 24 volume (5 x 4 x 3 cells), turned
+    // three ways; two cells add something.
+    const float spacing[3] = {1, 1, 1};
+    const int size[3] = {40, 32, 24}, counts[3] = {5, 4, 3};
+    const size_t marked[2] = {(1 * 4 + 2) * 5 + 3, (0 * 4 + 0) * 5 + 4}; // cells (3, 2, 1) and (4, 0, 0)
+    for (const std::array<float, 2>& turn : {std::array<float, 2>{0, 0}, {20, 30}, {54.7356f, 45}}) {
+        SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1]);
+        float rot[16], m[16];
+        rotation(turn[0], turn[1], rot);
+        textureMatrix3D(40, size[0], size[1], size[2], spacing, rot, m);
+        const SliceClipper clipper(m, 40);
+        const TileRanges t = tileRanges(clipper, size, 8, counts, 16, [&](size_t cell) {
+            return cell == marked[0] || cell == marked[1];
+        });
+        ASSERT_EQ(t.tiles, 16);
+        const auto& C = clipper.corners;
+        int met = 0;
+        for (size_t cell : marked) {
+            const int at[3] = {int(cell % 5), int(cell / 5 % 4), int(cell / 20)};
+            for (int s = 0; s < 200; ++s) {
+                // A point of the cell in texture space, then in slice positions.
+                float p[3] = {0, 0, 0};
+                const float u[3] = {float(s % 7) / 6, float(s / 7 % 6) / 5, float(s / 42) / 4};
+                for (int a = 0; a < 3; ++a) {
+                    const float tex = (float(at[a] * 8) + u[a] * 8) / float(size[a]);
+                    for (int k = 0; k < 3; ++k)
+                        p[k] += tex * (C[1 << a][k] - C[0][k]);
+                }
+                for (int k = 0; k < 3; ++k)
+                    p[k] += C[0][k];
+                const int i = std::clamp(int(std::floor((p[0] - t.x0) / t.width)), 0, 15);
+                const int j = std::clamp(int(std::floor((p[1] - t.y0) / t.height)), 0, 15);
+                EXPECT_TRUE(t.meets(i, j, p[2], p[2])) << "cell " << cell << " point " << s;
+            }
+        }
+        // Far from both cells the tiles meet no depth.
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i)
+                met += t.meets(i, j, -1e9f, 1e9f);
+        EXPECT_GT(met, 0);
+        EXPECT_LT(met, 16 * 16 / 2);
+    }
+    // No cell adds anything: no tile meets any depth.
+    float m[16];
+    textureMatrix3D(40, size[0], size[1], size[2], spacing, identity, m);
+    const TileRanges none = tileRanges(SliceClipper(m, 40), size, 8, counts, 16, [](size_t) { return false; });
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FALSE(none.meets(i, j, -1e9f, 1e9f));
 }

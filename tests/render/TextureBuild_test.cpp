@@ -296,3 +296,43 @@ TEST(TextureBuild, BrickCopiesHoldTheirVoxelsAndFindEmptyBricks)
     std::vector<unsigned char> out(bricks[7].bytes());
     EXPECT_TRUE(copyBrick(*v, bricks[7], out.data()));
 }
+
+TEST(TextureBuild, CellRangesHoldTheBytesASampleInTheCellCanRead)
+{
+    // 20 x 16 x 16 of 10, one voxel of 200 (green 7) at (9, 5, 5) and one of
+    // 30 at (12, 5, 5): cells of 4, so 5 x 4 x 4 of them.
+    auto v = std::make_unique<VolumeData>();
+    v->width = 20, v->height = 16, v->depth = 16;
+    v->replaceVoxels(VolumeData::allocateBuffer(VolumeData::voxelBytes(20, 16, 16)));
+    for (int i = 0; i < 20 * 16 * 16; ++i)
+        v->voxels[i * 3] = 10, v->voxels[i * 3 + 1] = 0, v->voxels[i * 3 + 2] = 0;
+    unsigned char* bright = v->voxels + std::size_t(v->index(9, 5, 5)) * 3;
+    bright[0] = 200, bright[1] = 7;
+    v->voxels[std::size_t(v->index(12, 5, 5)) * 3] = 30;
+    int counts[3];
+    const std::vector<unsigned char> ranges = cellRanges(*v, 4, counts);
+    ASSERT_EQ(counts[0], 5);
+    ASSERT_EQ(counts[1], 4);
+    ASSERT_EQ(counts[2], 4);
+    ASSERT_EQ(ranges.size(), std::size_t(5 * 4 * 4 * 6));
+    auto cell = [&](int x, int y, int z) { return ranges.data() + ((z * 4 + y) * 5 + x) * 6; };
+    struct Case {
+        int x, y, z;
+        int redLow, redHigh, greenHigh;
+    } cases[] = {
+        {2, 1, 1, 10, 200, 7}, // holds (9, 5, 5)
+        {3, 1, 1, 10, 30, 0},  // holds (12, 5, 5), a neighbour of cell 2's voxels only up to x = 12
+        {1, 1, 1, 10, 10, 0},  // x 4..7 reads up to x 8: not 9
+        {2, 2, 1, 10, 10, 0},  // y 8..11 reads down to y 7: not 5
+        {2, 1, 2, 10, 10, 0},
+        {0, 1, 1, 0, 10, 0},   // at the border: the textures' black border
+        {4, 2, 2, 0, 10, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << " " << k.y << " " << k.z);
+        const unsigned char* c = cell(k.x, k.y, k.z);
+        EXPECT_EQ(c[0], k.redLow);
+        EXPECT_EQ(c[1], k.redHigh);
+        EXPECT_EQ(c[3], k.greenHigh);
+    }
+}

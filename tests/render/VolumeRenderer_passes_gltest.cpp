@@ -4,16 +4,20 @@
 // post-processing) onto a 64 x 64 "window".
 #include "VolumeRenderer.h"
 
+#include "ClipDrawMode.h"
 #include "PixelCapture.h"
 #include "RendererTestUtil.h"
 #include "TransferLUT.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace RendererTestUtil;
@@ -295,4 +299,119 @@ TEST_F(Passes, UnpaddedVolumeKeepsItsProportions)
     EXPECT_EQ(pixel(p, 32 + 12, 32), (RGB{0, 0, 0}));
     EXPECT_NE(pixel(p, 32, 32 + 14), (RGB{0, 0, 0}));
     EXPECT_EQ(pixel(p, 32, 32 + 17), (RGB{0, 0, 0}));
+}
+
+namespace {
+
+// A soft banded ball, 32^3: values change along every ray, so that the
+// compositing order and every sample's place show in the picture.
+unsigned char bandedBall(int x, int y, int z, int c)
+{
+    const double r = std::sqrt((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) + (z - 15.5) * (z - 15.5));
+    const double ball = std::max(0.0, 1.0 - r / 15.0);
+    const double bands = 0.7 + 0.3 * std::sin(x / 2.0 + c) * std::sin(y / 3.0) * std::sin(z / 2.5 + 2 * c);
+    return (unsigned char)std::lround(255.0 * ball * bands);
+}
+
+} // namespace
+
+TEST_F(Passes, SlabsOfSeveralSlicesDrawWhatTheirSlicesDraw)
+{
+    // The frames go into a float target, which rounds no blend to 8 bits:
+    // slabs and slices must then agree to well within a level. (In the
+    // 8-bit target the slices' roundings add up along a ray, and the two
+    // pictures differ by a few levels there.) Plane 0 cuts the turned
+    // volume slantwise through its middle, so that slabs cross it; it
+    // passes through no pixel centre, where the clipped slice's edge would
+    // keep or drop the pixel by the rasteriser's tie rule.
+    struct Case {
+        const char* what;
+        int k;
+        int blend;
+        int lighting;
+        bool clip;
+        bool colour;
+        bool sixteen;
+        bool section; // an opaque section drawn through the middle first
+        bool caps = false; // the planes drawn after the volume (caps, outlines), against its depth
+    } cases[] = {
+        {"alpha", 2, BLEND_ALPHA, LIGHTING_NONE, false, false, false, false},
+        {"alpha", 4, BLEND_ALPHA, LIGHTING_NONE, false, false, false, false},
+        {"alpha", 8, BLEND_ALPHA, LIGHTING_NONE, false, false, false, false},
+        {"alpha, clipped", 4, BLEND_ALPHA, LIGHTING_NONE, true, false, false, false},
+        {"alpha, behind a section", 4, BLEND_ALPHA, LIGHTING_NONE, false, false, false, true},
+        {"MIP", 4, BLEND_MIP, LIGHTING_NONE, false, false, false, false},
+        {"MIP, clipped, behind a section", 8, BLEND_MIP, LIGHTING_NONE, true, false, false, true},
+        {"Blinn-Phong", 4, BLEND_ALPHA, LIGHTING_BLINN_PHONG, false, false, false, false},
+        {"Gooch, clipped", 4, BLEND_ALPHA, LIGHTING_GOOCH, true, false, false, false},
+        {"16-bit", 4, BLEND_ALPHA, LIGHTING_NONE, false, false, true, false},
+        {"colour MIP, green unclipped", 4, BLEND_MIP, LIGHTING_LAMBERTIAN, true, true, false, false},
+        {"alpha, clipped, capped", 8, BLEND_ALPHA, LIGHTING_NONE, true, false, false, false, true},
+        {"MIP, capped", 8, BLEND_MIP, LIGHTING_NONE, false, false, false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.what << ", " << k.k << " samples");
+        SetUp();
+        makeVolume(32, 32, 32, !k.colour, bandedBall);
+        volume->is16bit = k.sixteen;
+        for (int i = 0; i < 256; ++i) {
+            r->colourLUT[i][0] = (unsigned char)i;
+            r->colourLUT[i][1] = (unsigned char)(255 - i);
+            r->colourLUT[i][2] = (unsigned char)(i / 2 + 60);
+            for (int c = 0; c < 3; ++c)
+                r->alphaLUT[i][c] = (unsigned char)(i < 40 ? 0 : 30 + i / 4 + 20 * c);
+        }
+        r->renderMode = RENDER_3D;
+        r->blendMode = k.blend;
+        buildTextures();
+        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, viewSize, viewSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+        printedBy([&] {
+            r->setLightingModel(k.lighting);
+            r->setGooch(Vector(1, 1, 0), Vector(0, 0, 1), 1, 4, 100, 0);
+        });
+        r->numSlices = 64;
+        r->setRotation(20, 30, 0);
+        if (k.colour)
+            r->clipGreen = 0;
+        for (int i = 0; i < 6; ++i)
+            r->clipDrawMode[i] = !k.caps ? CLIP_OFF : i % 2 ? CLIP_ALPHA_TEXTURE : CLIP_WIREFRAME;
+        if (k.section) {
+            const unsigned char black[4 * 4 * 4] = {};
+            for (int id : {TEX_SECTION_YZ, TEX_SECTION_XZ, TEX_SECTION_XY}) {
+                glBindTexture(GL_TEXTURE_2D, r->textureName(id));
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+            }
+            r->sectionMode = SECTIONS_TEXTURED;
+            r->sectionX = r->sectionY = r->sectionZ = 16;
+        }
+        if (k.clip) {
+            double* e = r->clipPlanes.planes[0].equation;
+            e[0] = 1.0, e[1] = 0.5, e[2] = 0.3, e[3] = 2.05;
+        }
+        auto target = [&] {
+            r->setBlendMode(r->blendMode);
+            const std::string printed = printedBy([this] { r->render(0); });
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            EXPECT_EQ(printed.find("rror"), std::string::npos) << printed;
+            std::vector<float> p(size_t(viewSize) * viewSize * 4);
+            glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, p.data());
+            return p;
+        };
+        r->slabSamples = r->slabSamplesLit = 1;
+        const auto slices = target();
+        r->slabSamples = r->slabSamplesLit = k.k;
+        const auto slabs = target();
+        float worst = 0;
+        int shown = 0;
+        for (size_t i = 0; i < slices.size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::fabs(slices[i + c] - slabs[i + c]));
+                shown += slices[i + c] > 0.1f;
+            }
+        EXPECT_LT(worst * 255, 1.0f);
+        EXPECT_GT(shown, 500) << "the volume shows";
+        TearDown();
+    }
 }
