@@ -979,70 +979,70 @@ public:
     const IsoSurface::Field& field;
 
 private:
-    // edgeNormal's differences read straight from the byte grid when every
-    // tap is one of its points: off the edge's axis lo +- 1, clamped into
-    // the grid (the step outside reads the same voxel), along it the grid
-    // points of voxels mid, before and after. False: some tap is not.
-    bool gridTaps(const int lo[3], int axis, int mid, int before, int after, float g[3]) const
+    // Where edgeNormal's taps lie in planes first .. first + count - 1 of
+    // the grid ([i][k][l], N + 1 values a row) when every tap is one of its
+    // points: off the edge's axis lo +- 1, clamped into the grid (the step
+    // outside reads the same voxel), along it the grid points of voxels mid,
+    // before and after. centre: the offset of the centre point; down and
+    // up: the offsets of the taps from it. False: some tap is not there.
+    bool tapOffsets(const int lo[3], int axis, int mid, int before, int after, int first, int count,
+                    std::ptrdiff_t& centreAt, std::ptrdiff_t down[3], std::ptrdiff_t up[3]) const
     {
         const int n = field.n;
-        int centre[3], down[3], up[3];
+        int centre[3], d[3], u[3];
         for (int b = 0; b < 3; ++b) {
             centre[b] = lo[b];
-            down[b] = std::max(lo[b] - 1, 0);
-            up[b] = std::min(lo[b] + 1, n);
+            d[b] = std::max(lo[b] - 1, 0);
+            u[b] = std::min(lo[b] + 1, n);
         }
         const std::vector<int>& along = gridOf[axis];
         centre[axis] = along[std::size_t(mid)];
-        down[axis] = along[std::size_t(before)];
-        up[axis] = along[std::size_t(after)];
-        centre[0] -= gridFirst;
-        down[0] -= gridFirst;
-        up[0] -= gridFirst;
-        if ((centre[axis] | down[axis] | up[axis] | down[0]) < 0 || up[0] >= gridPlanes || centre[0] >= gridPlanes)
+        d[axis] = along[std::size_t(before)];
+        u[axis] = along[std::size_t(after)];
+        centre[0] -= first;
+        d[0] -= first;
+        u[0] -= first;
+        if ((centre[axis] | d[axis] | u[axis] | d[0]) < 0 || u[0] >= count || centre[0] >= count)
             return false;
         const std::ptrdiff_t row = std::ptrdiff_t(n) + 1;
         const std::ptrdiff_t stride[3] = {row * row, row, 1};
-        const unsigned char* at = grid + centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
-        for (int b = 0; b < 3; ++b)
-            g[b] = singleValue[at[(down[b] - centre[b]) * stride[b]]] - singleValue[at[(up[b] - centre[b]) * stride[b]]];
+        centreAt = centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
+        for (int b = 0; b < 3; ++b) {
+            down[b] = (d[b] - centre[b]) * stride[b];
+            up[b] = (u[b] - centre[b]) * stride[b];
+        }
         return true;
     }
 
-    // gridTaps for a smoothed run, from the worker's planes: false also
+    // edgeNormal's differences read straight from the byte grid.
+    bool gridTaps(const int lo[3], int axis, int mid, int before, int after, float g[3]) const
+    {
+        std::ptrdiff_t centre, down[3], up[3];
+        if (!tapOffsets(lo, axis, mid, before, after, gridFirst, gridPlanes, centre, down, up))
+            return false;
+        const unsigned char* at = grid + centre;
+        for (int b = 0; b < 3; ++b)
+            g[b] = singleValue[at[down[b]]] - singleValue[at[up[b]]];
+        return true;
+    }
+
+    // The same for a smoothed run, from the worker's planes: false also
     // where a tap there is only known by its side.
     bool planeTaps(const int lo[3], int axis, int mid, int before, int after, const SmoothedPlanes* held,
                    float g[3]) const
     {
-        if (!held || !held->planes)
+        std::ptrdiff_t centre, down[3], up[3];
+        if (!held || !held->planes ||
+            !tapOffsets(lo, axis, mid, before, after, held->first, held->count, centre, down, up))
             return false;
-        const int n = field.n;
-        int centre[3], down[3], up[3];
-        for (int b = 0; b < 3; ++b) {
-            centre[b] = lo[b];
-            down[b] = std::max(lo[b] - 1, 0);
-            up[b] = std::min(lo[b] + 1, n);
-        }
-        const std::vector<int>& along = gridOf[axis];
-        centre[axis] = along[std::size_t(mid)];
-        down[axis] = along[std::size_t(before)];
-        up[axis] = along[std::size_t(after)];
-        centre[0] -= held->first;
-        down[0] -= held->first;
-        up[0] -= held->first;
-        if ((centre[axis] | down[axis] | up[axis] | down[0]) < 0 || up[0] >= held->count || centre[0] >= held->count)
-            return false;
-        const std::ptrdiff_t row = std::ptrdiff_t(n) + 1;
-        const std::ptrdiff_t stride[3] = {row * row, row, 1};
-        const float* at = held->planes + centre[0] * stride[0] + centre[1] * stride[1] + centre[2];
+        const float* at = held->planes + centre;
         float d[3], u[3];
         for (int b = 0; b < 3; ++b) {
-            d[b] = at[(down[b] - centre[b]) * stride[b]];
-            u[b] = at[(up[b] - centre[b]) * stride[b]];
-        }
-        for (int b = 0; b < 3; ++b)
+            d[b] = at[down[b]];
+            u[b] = at[up[b]];
             if (!std::isfinite(d[b]) || !std::isfinite(u[b]))
                 return false;
+        }
         for (int b = 0; b < 3; ++b)
             g[b] = d[b] - u[b];
         return true;

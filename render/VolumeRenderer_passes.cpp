@@ -298,8 +298,9 @@ bool VolumeRenderer::drawSlabs()
     float clipStep[6];
     for (int i = 0; i < 6; ++i)
         clipStep[i] = planes[i][0] * eyeStep[0] + planes[i][1] * eyeStep[1] + planes[i][2] * eyeStep[2];
-    for (int d = 0; d < drawCount; ++d) {
-        const SlabProgram& p = *draws[d].program;
+    // Uses p and sends it the frame's steps, depth view and planes; a
+    // uniform a program lacks is at -1, which GL ignores.
+    auto useSlabProgram = [&](const SlabProgram& p, bool clippedSamples) {
         glExt.glUseProgramObjectARB(p.shader.program);
         glExt.glUniform3fvARB(p.textureStep, 1, textureStep);
         glExt.glUniform3fvARB(p.eyeStep, 1, eyeStep);
@@ -311,10 +312,12 @@ bool VolumeRenderer::drawSlabs()
             glExt.glUniform4fvARB(p.clipPlanes, 6, planes[0]);
             glExt.glUniform3fvARB(p.clipStepA, 1, clipStep);
             glExt.glUniform3fvARB(p.clipStepB, 1, clipStep + 3);
-            glExt.glUniform1fARB(p.clipSamples, draws[d].clipped ? 1.0f : 0.0f);
+            glExt.glUniform1fARB(p.clipSamples, clippedSamples ? 1.0f : 0.0f);
             glExt.glUniform1fARB(p.clipDepth, allClipped ? 1.0f : 0.0f);
         }
-    }
+    };
+    for (int d = 0; d < drawCount; ++d)
+        useSlabProgram(*draws[d].program, draws[d].clipped);
     // The programs test the planes sample by sample; the fixed-function
     // planes would cut a whole slab at its farthest slice.
     clipPlanes.disable_all();
@@ -433,17 +436,7 @@ bool VolumeRenderer::drawSlabs()
             glGetBooleanv(GL_COLOR_WRITEMASK, mask);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             const SlabProgram& p = *depthOnly;
-            glExt.glUseProgramObjectARB(p.shader.program);
-            glExt.glUniform3fvARB(p.textureStep, 1, textureStep);
-            glExt.glUniform1fARB(p.depthStep, depthStep);
-            glExt.glUniform4fARB(p.depthView, float(viewport[0]), float(viewport[1]),
-                                 1.0f / float(slabDepthWidth), 1.0f / float(slabDepthHeight));
-            if (clip) {
-                glExt.glUniform4fvARB(p.clipPlanes, 6, planes[0]);
-                glExt.glUniform3fvARB(p.clipStepA, 1, clipStep);
-                glExt.glUniform3fvARB(p.clipStepB, 1, clipStep + 3);
-                glExt.glUniform1fARB(p.clipDepth, allClipped ? 1.0f : 0.0f);
-            }
+            useSlabProgram(p, false);
             for (int a = first; a >= 0 && a <= last; a += K) {
                 const int count = std::min(K, last - a + 1);
                 const int corners = clipper.clipSlab(slices[size_t(a)].z, slices[size_t(a + count - 1)].z, polygon);
