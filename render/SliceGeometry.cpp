@@ -105,9 +105,6 @@ void transpose(const float in[16], float out[16])
     std::copy(t, t + 16, out);
 }
 
-namespace {
-
-// out := a * b, column-major, in double.
 void multiply(const double a[16], const double b[16], double out[16])
 {
     double t[16];
@@ -120,6 +117,8 @@ void multiply(const double a[16], const double b[16], double out[16])
         }
     std::copy(t, t + 16, out);
 }
+
+namespace {
 
 void translation(double x, double y, double z, double out[16])
 {

@@ -107,4 +107,7 @@ TileRanges tileRanges(const SliceClipper& clipper, const int size[3], int edge, 
 // The transpose of a 4 x 4 column-major matrix.
 void transpose(const float in[16], float out[16]);
 
+// out := a * b, 4 x 4 column-major, in double; out may be a or b.
+void multiply(const double a[16], const double b[16], double out[16]);
+
 } // namespace SliceGeometry

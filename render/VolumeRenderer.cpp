@@ -99,7 +99,8 @@ const PassProgram passPrograms[] = {
      {{{"Texmap0", UNIT_SLICE},
        {"Texmap1", UNIT_NEXT_SLICE},
        {"RGBlookupTexture", UNIT_SLICE_COLOUR_LUT},
-       {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT}},
+       {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT},
+       {"GreyLookupTexture", UNIT_SLICE_GREY_LUT}},
       {},
       {}}},
     {&VolumeRenderer::sectionsProgram,
@@ -147,7 +148,7 @@ void sendUniforms(const VolumeRenderer& r, GL_ShaderObj& program, std::initializ
 }
 
 // Fixed texture ids that stand for generated names.
-const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 21, 22};
+const int fixedTextureIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 22};
 
 const double degreesToRadians = 0.017453292519943295;
 
@@ -377,6 +378,11 @@ void VolumeRenderer::initializeGL()
     for (const PassProgram& p : passPrograms)
         if (loadProgram(this->*p.program, p.base))
             sendUniforms(*this, this->*p.program, {&p.uniforms});
+    for (int c = 0; c < 6; ++c) {
+        trilinearPrograms[c].reset();
+        trilinearTried[c] = false;
+    }
+    greyTable = false;
     setLightingModel(LIGHTING_NONE);
 }
 
@@ -575,6 +581,47 @@ float VolumeRenderer::setRotationKeepScale(float ax, float ay, float az)
     const float scale = std::sqrt(sum / 3.0f);
     matrix4_set_rotation_keep_scale(trackball.transform, r);
     return scale;
+}
+
+GL_ShaderObj* VolumeRenderer::trilinearProgram(int channel)
+{
+    if (channel < 0 || channel > 5)
+        return nullptr;
+    if (trilinearTried[channel])
+        return trilinearPrograms[channel] ? trilinearPrograms[channel].get() : nullptr;
+    trilinearTried[channel] = true;
+    auto program = std::make_unique<GL_ShaderObj>();
+    program->ext = &glExt;
+    char *vertex = nullptr, *fragment = nullptr;
+    if (!program->readShaderSource("Shaders/vol2dtrilin", &vertex, &fragment))
+        return nullptr;
+    // The channel fixed: the compiler drops the other channels' branches and
+    // fetches, which the software rasteriser would run for every fragment.
+    std::string text = fragment;
+    const std::string uniform = "uniform int channel;";
+    const size_t at = text.find(uniform);
+    if (at != std::string::npos) {
+        text.replace(at, uniform.size(), "const int channel = " + std::to_string(channel) + ";");
+        program->install(vertex, text.c_str());
+    }
+    delete[] vertex;
+    delete[] fragment;
+    if (!program->program)
+        return nullptr;
+    const Sampler samplers[] = {{"Texmap0", UNIT_SLICE},
+                                {"Texmap1", UNIT_NEXT_SLICE},
+                                {"RGBlookupTexture", UNIT_SLICE_COLOUR_LUT},
+                                {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT},
+                                {"GreyLookupTexture", UNIT_SLICE_GREY_LUT}};
+    program->use();
+    for (const Sampler& s : samplers) {
+        const GLint where = glExt.glGetUniformLocationARB(program->program, s.name);
+        if (where >= 0)
+            glExt.glUniform1iARB(where, s.unit);
+    }
+    program->unuse();
+    trilinearPrograms[channel] = std::move(program);
+    return trilinearPrograms[channel].get();
 }
 
 VolumeRenderer::SlabProgram* VolumeRenderer::slabProgram(int samples, int composite, int channel, bool clip)

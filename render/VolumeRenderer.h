@@ -103,6 +103,7 @@ enum TextureId {
     TEX_TARGET_LOD = 7,  // and 8, likewise for the level-of-detail target
     TEX_CLIP_CAP = 9,
     TEX_SLAB_DEPTH = 10, // the depth buffer before the 3D pass, which its slabs test
+    TEX_GREY_LUT = 11,   // per entry the colour and the mean opacity, as floats (grey 2D trilinear pass)
     TEX_SECTION_YZ = 20,
     TEX_SECTION_XZ = 21,
     TEX_SECTION_XY = 22,
@@ -111,7 +112,7 @@ enum TextureId {
 // Texture units the programs' samplers read. The 3D passes take the volume
 // (or its three channel textures) on units 0-2 and the two lookup tables on
 // 3 and 4; the 2D passes take the slice, the next slice (trilinear blending)
-// and the two lookup tables on 0-3.
+// and the two lookup tables on 0-3, the grey table on 4.
 enum TextureUnit {
     UNIT_VOLUME = 0,
     UNIT_VOLUME_R = 0,
@@ -125,6 +126,7 @@ enum TextureUnit {
     UNIT_NEXT_SLICE = 1,
     UNIT_SLICE_COLOUR_LUT = 2,
     UNIT_SLICE_ALPHA_LUT = 3,
+    UNIT_SLICE_GREY_LUT = 4,
 };
 
 class VolumeRenderer
@@ -400,8 +402,19 @@ public:
     // software rasteriser: the lit programs take four fetches a sample.
     int slabSamples = 8;
     int slabSamplesLit = 4;
+    // The 2D trilinear pass leaves out the pixels over cells that add
+    // nothing (see drawStackTrilinear); false draws every fragment.
+    bool skipEmptyStackCells = true;
+    // The 2D trilinear program with its channel fixed (0-2, 3 grey through
+    // TEX_GREY_LUT, 4 grey through the two tables, 5 depth only), built on
+    // first use; null where the build failed. greyTable: TEX_GREY_LUT holds
+    // the tables.
+    std::unique_ptr<GL_ShaderObj> trilinearPrograms[6];
+    bool trilinearTried[6] = {};
+    bool greyTable = false;
 
 private:
+    GL_ShaderObj* trilinearProgram(int channel);
     // Reads and installs one program; false when either step failed and the
     // program holds nothing to send uniforms to.
     bool loadProgram(GL_ShaderObj& program, const char* base);

@@ -201,17 +201,33 @@ void VolumeRenderer::uploadLUTs()
     uploadedSlices = numSlices;
     uploadedWidth = volume->width;
 
-    auto upload = [this](int id, const LUTTable table) {
+    // Rows of 768 bytes need no special unpack alignment.
+    auto upload = [this](int id, GLint internalFormat, GLenum format, GLenum type, const void* pixels) {
         glBindTexture(GL_TEXTURE_2D, textureName(id));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        // Rows of 768 bytes need no special unpack alignment.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, table);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 256, 1, 0, format, type, pixels);
     };
-    upload(TEX_COLOUR_LUT, colourLUT);
-    upload(TEX_ALPHA_LUT, corrected);
+    upload(TEX_COLOUR_LUT, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, colourLUT);
+    upload(TEX_ALPHA_LUT, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, corrected);
+    // The grey trilinear pass reads one entry instead of two: the values its
+    // program made of the two tables, in its order of operations.
+    float grey[256][4];
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c)
+            grey[i][c] = float(colourLUT[i][c]) / 255.0f;
+        const float r = float(corrected[i][0]) / 255.0f, g = float(corrected[i][1]) / 255.0f,
+                    b = float(corrected[i][2]) / 255.0f;
+        grey[i][3] = (r + g + b) / 3.0f;
+    }
+    // Float textures are core from OpenGL 3.0; without them the pass reads
+    // the two tables.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    greyTable = version && version[0] >= '3' && version[0] <= '9' && version[1] == '.';
+    if (greyTable)
+        upload(TEX_GREY_LUT, GL_RGBA32F, GL_RGBA, GL_FLOAT, grey);
     std::memcpy(uploadedColourLUT, colourLUT, sizeof uploadedColourLUT);
     std::memcpy(uploadedAlphaLUT, corrected, sizeof uploadedAlphaLUT);
 }

@@ -549,6 +549,49 @@ void stackQuad(int axis, float c, float r, const float h[3])
     glEnd();
 }
 
+// A rectangle of window pixels, x0 .. x1 - 1 by y0 .. y1 - 1.
+struct PixelRect {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The pixels a stack quad at coordinate c along axis covers with texture
+// coordinates in [s0, s1] x [t0, t1], with a pixel to spare, within the
+// viewport; false where a corner lies behind the eye.
+bool stackQuadPixels(int axis, float c, const float h[3], const float st[4], const double mvp[16],
+                     const GLint viewport[4], PixelRect& out)
+{
+    double lo[2] = {1e30, 1e30}, hi[2] = {-1e30, -1e30};
+    for (int q = 0; q < 4; ++q) {
+        const float a = st[q & 1] * 2.0f - 1.0f, b = st[2 + (q >> 1)] * 2.0f - 1.0f;
+        float p[3];
+        if (axis == 2)
+            p[0] = a * h[0], p[1] = b * h[1], p[2] = c;
+        else if (axis == 1)
+            p[0] = a * h[0], p[1] = c, p[2] = b * h[2];
+        else
+            p[0] = c, p[1] = b * h[1], p[2] = a * h[2];
+        double clip[4];
+        for (int k = 0; k < 4; ++k)
+            clip[k] = mvp[k] * p[0] + mvp[4 + k] * p[1] + mvp[8 + k] * p[2] + mvp[12 + k];
+        if (!(clip[3] > 1e-6))
+            return false;
+        for (int k = 0; k < 2; ++k) {
+            const double w = double(viewport[k]) + (clip[k] / clip[3] + 1.0) * 0.5 * double(viewport[2 + k]);
+            lo[k] = std::min(lo[k], w);
+            hi[k] = std::max(hi[k], w);
+        }
+    }
+    auto clampTo = [](double v, GLint from, GLint size) {
+        return int(std::clamp(v, double(from), double(from) + double(size)));
+    };
+    out = {clampTo(std::floor(lo[0]) - 1.0, viewport[0], viewport[2]),
+           clampTo(std::floor(lo[1]) - 1.0, viewport[1], viewport[3]),
+           clampTo(std::ceil(hi[0]) + 2.0, viewport[0], viewport[2]),
+           clampTo(std::ceil(hi[1]) + 2.0, viewport[1], viewport[3])};
+    return true;
+}
+
 } // namespace
 
 void VolumeRenderer::drawStack(int axis, float v)
@@ -602,15 +645,140 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
         glBindTexture(GL_TEXTURE_2D, textureName(TEX_ALPHA_LUT));
         glEnable(GL_TEXTURE_2D);
     }
-    GLint channelLocation = -1;
-    if (programs) {
-        vol2dTrilinearProgram.sendUniform1i("channel", 3);
-        channelLocation = glExt.glGetUniformLocationARB(vol2dTrilinearProgram.program, "channel");
+    const bool grey = volume->greyscale != 0;
+    const int greyChannel = greyTable ? 3 : 4;
+    if (units && greyTable && grey) {
+        unit(UNIT_SLICE_GREY_LUT);
+        glBindTexture(GL_TEXTURE_2D, textureName(TEX_GREY_LUT));
+        glEnable(GL_TEXTURE_2D);
     }
+    // Each channel's own program where it built, else the shared one told
+    // the channel.
+    GLint channelLocation = -1;
+    GL_ShaderObj* fixed[5] = {};
+    if (programs) {
+        channelLocation = glExt.glGetUniformLocationARB(vol2dTrilinearProgram.program, "channel");
+        for (int c = 0; c < 5; ++c)
+            fixed[c] = (grey ? c == greyChannel : c <= 2) ? trilinearProgram(c) : nullptr;
+    }
+    GL_ShaderObj* current = programs ? &vol2dTrilinearProgram : nullptr;
+    auto select = [&](int c) {
+        if (!programs)
+            return;
+        GL_ShaderObj* wanted = fixed[c] ? fixed[c] : &vol2dTrilinearProgram;
+        if (wanted != current) {
+            wanted->use();
+            current = wanted;
+        }
+        if (!fixed[c])
+            glExt.glUniform1iARB(channelLocation, c);
+    };
+    if (grey)
+        select(greyChannel);
     const int drawn[3] = {channelR, channelG, channelB};
     const int clipped[3] = {clipRed, clipGreen, clipBlue};
-    const bool grey = volume->greyscale != 0;
-    for (const StackStep& s : trilinearStack(axis, D, numSlices, stackAscending(axis, v))) {
+    const std::vector<StackStep> steps = trilinearStack(axis, D, numSlices, stackAscending(axis, v));
+
+    // Empty space. Under alpha blending and maxima a fragment whose table
+    // entry adds nothing leaves the target as it was: each step draws only
+    // the pixels over the cells of its two slices whose values reach an
+    // entry that adds something (the cells' ranges hold every byte the
+    // bilinear samples there read), and afterwards the rest of its quad
+    // writes only its depth, which the overlays drawn after test against.
+    // The quads and their fragments are those of the whole stack.
+    std::vector<PixelRect> shown;
+    double mvp[16];
+    GLint viewport[4];
+    const bool maySkip = skipEmptyStackCells && programs && D > 0 &&
+        (blendMode == BLEND_ALPHA || (blendMode == BLEND_MIP && glExt.blendMinmaxSupported)) && [&] {
+            float texture[16];
+            glGetFloatv(GL_TEXTURE_MATRIX, texture);
+            for (int i = 0; i < 16; ++i)
+                if (texture[i] != (i % 5 == 0 ? 1.0f : 0.0f))
+                    return false; // turned texture coordinates are not the slices' own
+            return true;
+        }();
+    if (maySkip && cellRangeStale) {
+        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+        cellRangeStale = false;
+    }
+    const int cells[3] = {cellCounts[0], cellCounts[1], cellCounts[2]};
+    const int size[3] = {volume->width, volume->height, volume->depth};
+    const bool skipping = maySkip && !cellRange.empty() &&
+        size_t(cells[0]) * size_t(cells[1]) * size_t(cells[2]) * 6 == cellRange.size() &&
+        cells[0] * cellEdge >= size[0] && cells[1] * cellEdge >= size[1] && cells[2] * cellEdge >= size[2] &&
+        size[axis] == D;
+    if (skipping) {
+        // The stacks hold each voxel's first byte; every drawn channel reads
+        // it through its own table entries.
+        int adding[257];
+        adding[0] = 0;
+        for (int i = 0; i < 256; ++i) {
+            const unsigned char* a = uploadedAlphaLUT[i];
+            const unsigned char* k = uploadedColourLUT[i];
+            bool adds = false;
+            for (int c = 0; c < 3; ++c)
+                if (grey || drawn[c])
+                    adds = adds || a[c] != 0 || (blendMode == BLEND_MIP && k[c] != 0);
+            adding[i + 1] = adding[i] + (adds ? 1 : 0);
+        }
+        // Per layer of cells along the axis, the cells (along the quad's s
+        // and t) that add something: s runs along x, x, z and t along y, z,
+        // y for the z, y and x stacks.
+        const int sAxis = axis == 0 ? 2 : 0, tAxis = axis == 1 ? 2 : 1;
+        struct CellRect {
+            int i0 = 1 << 30, i1 = -1, j0 = 1 << 30, j1 = -1;
+        };
+        std::vector<CellRect> layers(size_t(cells[axis]));
+        const int pad = volume->is16bit ? 1 : 0;
+        for (int z = 0; z < cells[2]; ++z)
+            for (int y = 0; y < cells[1]; ++y)
+                for (int x = 0; x < cells[0]; ++x) {
+                    const unsigned char* range =
+                        cellRange.data() + ((size_t(z) * size_t(cells[1]) + size_t(y)) * size_t(cells[0]) + size_t(x)) * 6;
+                    const int low = std::max(0, range[0] - pad), high = std::min(255, range[1] + pad);
+                    if (low > high || adding[high + 1] - adding[low] == 0)
+                        continue;
+                    const int at[3] = {x, y, z};
+                    CellRect& r = layers[size_t(at[axis])];
+                    r.i0 = std::min(r.i0, at[sAxis]);
+                    r.i1 = std::max(r.i1, at[sAxis] + 1);
+                    r.j0 = std::min(r.j0, at[tAxis]);
+                    r.j1 = std::max(r.j1, at[tAxis] + 1);
+                }
+        double modelview[16], projection[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        multiply(projection, modelview, mvp);
+        const PixelRect all = {viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
+        shown.reserve(steps.size());
+        for (const StackStep& s : steps) {
+            CellRect r = layers[size_t(s.slice / cellEdge)];
+            const CellRect& n = layers[size_t(s.neighbour / cellEdge)];
+            r = {std::min(r.i0, n.i0), std::max(r.i1, n.i1), std::min(r.j0, n.j0), std::max(r.j1, n.j1)};
+            PixelRect pixels = {0, 0, 0, 0};
+            if (r.i0 < r.i1) {
+                const float st[4] = {float(r.i0 * cellEdge) / float(size[sAxis]),
+                                     std::min(1.0f, float(r.i1 * cellEdge) / float(size[sAxis])),
+                                     float(r.j0 * cellEdge) / float(size[tAxis]),
+                                     std::min(1.0f, float(r.j1 * cellEdge) / float(size[tAxis]))};
+                if (!stackQuadPixels(axis, s.position, stackHalfExtent, st, mvp, viewport, pixels))
+                    pixels = all;
+            }
+            shown.push_back(pixels);
+        }
+        glEnable(GL_SCISSOR_TEST);
+    }
+
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const StackStep& s = steps[i];
+        if (skipping) {
+            const PixelRect& p = shown[i];
+            if (p.empty())
+                continue;
+            glScissor(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0);
+        }
         if (units) {
             unit(UNIT_NEXT_SLICE);
             glBindTexture(GL_TEXTURE_2D, names[size_t(s.neighbour)]);
@@ -620,8 +788,6 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
         glBindTexture(GL_TEXTURE_2D, names[size_t(s.slice)]);
         glEnable(GL_TEXTURE_2D);
         if (grey) {
-            if (programs)
-                glExt.glUniform1iARB(channelLocation, 3);
             stackQuad(axis, s.position, s.r, stackHalfExtent);
             continue;
         }
@@ -632,12 +798,68 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
                 clipPlanes.enable_all();
             else
                 clipPlanes.disable_all();
-            if (programs)
-                glExt.glUniform1iARB(channelLocation, c);
+            select(c);
             stackQuad(axis, s.position, s.r, stackHalfExtent);
         }
     }
-    for (int u = units ? int(UNIT_SLICE_ALPHA_LUT) : int(UNIT_SLICE); u >= UNIT_SLICE; --u) {
+
+    if (skipping) {
+        // The depth of the pixels each step left out, its quad clipped as its
+        // draws would clip it: cut where every drawn channel is clipped.
+        bool anyDrawn = grey, allClipped = true;
+        for (int c = 0; c < 3; ++c)
+            if (!grey && drawn[c]) {
+                anyDrawn = true;
+                allClipped = allClipped && clipped[c];
+            }
+        if (!grey && anyDrawn) {
+            if (allClipped)
+                clipPlanes.enable_all();
+            else
+                clipPlanes.disable_all();
+        }
+        GL_ShaderObj* depthOnly = trilinearProgram(5);
+        if (depthOnly)
+            depthOnly->use();
+        else
+            vol2dTrilinearProgram.use();
+        if (!depthOnly)
+            glExt.glUniform1iARB(channelLocation, 5);
+        current = depthOnly ? depthOnly : &vol2dTrilinearProgram;
+        GLboolean mask[4];
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        const int vx0 = viewport[0], vy0 = viewport[1], vx1 = viewport[0] + viewport[2],
+                  vy1 = viewport[1] + viewport[3];
+        for (size_t i = 0; anyDrawn && i < steps.size(); ++i) {
+            const PixelRect& p = shown[i];
+            PixelRect rest[4] = {{vx0, vy0, vx1, vy1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            if (!p.empty())
+                rest[0] = {vx0, vy0, vx1, p.y0}, rest[1] = {vx0, p.y1, vx1, vy1}, rest[2] = {vx0, p.y0, p.x0, p.y1},
+                rest[3] = {p.x1, p.y0, vx1, p.y1};
+            for (const PixelRect& q : rest) {
+                if (q.empty())
+                    continue;
+                glScissor(q.x0, q.y0, q.x1 - q.x0, q.y1 - q.y0);
+                stackQuad(axis, steps[i].position, steps[i].r, stackHalfExtent);
+            }
+        }
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        glDisable(GL_SCISSOR_TEST);
+        // The planes as the last channel's draws leave them.
+        for (int c = 2; !grey && c >= 0; --c)
+            if (drawn[c]) {
+                if (clipped[c])
+                    clipPlanes.enable_all();
+                else
+                    clipPlanes.disable_all();
+                break;
+            }
+    }
+    // render2D ends the program it began with.
+    if (current && current != &vol2dTrilinearProgram)
+        vol2dTrilinearProgram.use();
+    for (int u = units ? int(UNIT_SLICE_GREY_LUT) : int(UNIT_SLICE); u >= UNIT_SLICE; --u) {
         unit(u);
         glDisable(GL_TEXTURE_2D);
     }

@@ -352,6 +352,10 @@ void VolumeRenderer::create2DTextures()
     for (int i = 0; i < 3; ++i)
         stackNegHalfExtent[i] = -stackHalfExtent[i];
 
+    // The trilinear pass finds the new voxels' cells on its first frame.
+    cellRange.clear();
+    cellRangeStale = true;
+
     // The slices are copied batch by batch as each stack is uploaded, not
     // into three whole-volume buffers first.
     printf("Creating 2D Texture maps... \n");

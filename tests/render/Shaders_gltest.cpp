@@ -59,7 +59,7 @@ const std::vector<Program> programs = {
       {"RAGABAlookupTexture", GL_SAMPLER_2D, 1}}},
     {"Shaders/vol2dtrilin",
      {{"Texmap0", GL_SAMPLER_2D, 1}, {"Texmap1", GL_SAMPLER_2D, 1}, {"RGBlookupTexture", GL_SAMPLER_2D, 1},
-      {"RAGABAlookupTexture", GL_SAMPLER_2D, 1}, {"channel", GL_INT, 1}}},
+      {"RAGABAlookupTexture", GL_SAMPLER_2D, 1}, {"GreyLookupTexture", GL_SAMPLER_2D, 1}, {"channel", GL_INT, 1}}},
     {"Shaders/volume_sections", threeChannels},
     {"Shaders/volume_allchannelsSINGPASS_NOLIGHT", threeChannels},
     {"Shaders/volume_allchannelsNOLIGHT", volumeUniforms},

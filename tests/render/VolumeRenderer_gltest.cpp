@@ -146,7 +146,7 @@ TEST_F(Renderer, EverySamplerReadsTheUnitItsPassBindsAfterInitialisationAndEachM
     const Case cases[] = {
         {&r->vol2dProgram, {{"Texmap0", 0}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
         {&r->vol2dTrilinearProgram,
-         {{"Texmap0", 0}, {"Texmap1", 1}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}}},
+         {{"Texmap0", 0}, {"Texmap1", 1}, {"RGBlookupTexture", 2}, {"RAGABAlookupTexture", 3}, {"GreyLookupTexture", 4}}},
         {&r->sectionsProgram, channels},
         {&r->singlePassProgram, channels},
         {&r->capProgram, volume},
@@ -362,14 +362,14 @@ TEST_F(Renderer, FixedTextureIdsMapToDistinctGeneratedNamesAndTheTargetsAreReady
     r->framebufferSizeLod = 32;
     initialise();
     std::vector<GLuint> names;
-    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 21, 22}) {
+    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 22}) {
         GLuint n = r->textureName(id);
         EXPECT_NE(n, 0u) << id;
         for (GLuint other : names)
             EXPECT_NE(n, other) << id;
         names.push_back(n);
     }
-    EXPECT_EQ(r->textureName(11), 0u);
+    EXPECT_EQ(r->textureName(12), 0u);
     EXPECT_EQ(r->textureName(-1), 0u);
     EXPECT_EQ(r->textureName(23), 0u);
 

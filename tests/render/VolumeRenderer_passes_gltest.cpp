@@ -89,6 +89,87 @@ protected:
         }
     }
 
+    // Rising colours, a little opaque from entry `from` on, each channel
+    // more than the one before; the entries below add nothing (also no
+    // colour to a maximum where dark is true).
+    void rampTables(int from, bool dark)
+    {
+        for (int i = 0; i < 256; ++i) {
+            const bool black = dark && i < from;
+            r->colourLUT[i][0] = (unsigned char)(black ? 0 : i);
+            r->colourLUT[i][1] = (unsigned char)(black ? 0 : 255 - i);
+            r->colourLUT[i][2] = (unsigned char)(black ? 0 : i / 2 + 60);
+            for (int c = 0; c < 3; ++c)
+                r->alphaLUT[i][c] = (unsigned char)(i < from ? 0 : 30 + i / 4 + 20 * c);
+        }
+    }
+
+    // The textures of mode and a full-size target of floats, which round
+    // no blend to 8 bits; slices slices, the volume turned.
+    void floatFrames(int mode, int blend, int slices)
+    {
+        r->renderMode = mode;
+        r->blendMode = blend;
+        buildTextures();
+        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, viewSize, viewSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+        r->numSlices = slices;
+        r->setRotation(20, 30, 0);
+    }
+
+    // Green unclipped for a colour volume; caps drawn after the volume;
+    // an opaque section through (x, y, z) drawn before it; plane 0 cutting
+    // the turned volume slantwise through its middle, through no pixel
+    // centre, where the clipped slice's edge would keep or drop the pixel
+    // by the rasteriser's tie rule.
+    void frameExtras(bool colour, bool caps, bool section, int x, int y, int z, bool clip)
+    {
+        if (colour)
+            r->clipGreen = 0;
+        for (int i = 0; i < 6; ++i)
+            r->clipDrawMode[i] = !caps ? CLIP_OFF : i % 2 ? CLIP_ALPHA_TEXTURE : CLIP_WIREFRAME;
+        if (section) {
+            const unsigned char black[4 * 4 * 4] = {};
+            for (int id : {TEX_SECTION_YZ, TEX_SECTION_XZ, TEX_SECTION_XY}) {
+                glBindTexture(GL_TEXTURE_2D, r->textureName(id));
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+            }
+            r->sectionMode = SECTIONS_TEXTURED;
+            r->sectionX = x, r->sectionY = y, r->sectionZ = z;
+        }
+        if (clip) {
+            double* e = r->clipPlanes.planes[0].equation;
+            e[0] = 1.0, e[1] = 0.5, e[2] = 0.3, e[3] = 2.05;
+        }
+    }
+
+    // One frame into the float target; its pixels.
+    std::vector<float> targetFrame()
+    {
+        r->setBlendMode(r->blendMode);
+        const std::string printed = printedBy([this] { r->render(0); });
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(printed.find("rror"), std::string::npos) << printed;
+        std::vector<float> p(size_t(viewSize) * viewSize * 4);
+        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, p.data());
+        return p;
+    }
+
+    // Expects two float frames within `levels` of each other in every
+    // colour, and more than `least` colours of a above 0.1.
+    static void expectAlike(const std::vector<float>& a, const std::vector<float>& b, float levels, int least)
+    {
+        float worst = 0;
+        int shown = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::fabs(a[i + c] - b[i + c]));
+                shown += a[i + c] > 0.1f;
+            }
+        EXPECT_LT(worst * 255, levels);
+        EXPECT_GT(shown, least) << "the volume shows";
+    }
 };
 
 // A 64^3 grey volume: value 100 in a slab near the viewer (z 40..55), 220 in
@@ -354,64 +435,104 @@ TEST_F(Passes, SlabsOfSeveralSlicesDrawWhatTheirSlicesDraw)
         SetUp();
         makeVolume(32, 32, 32, !k.colour, bandedBall);
         volume->is16bit = k.sixteen;
-        for (int i = 0; i < 256; ++i) {
-            r->colourLUT[i][0] = (unsigned char)i;
-            r->colourLUT[i][1] = (unsigned char)(255 - i);
-            r->colourLUT[i][2] = (unsigned char)(i / 2 + 60);
-            for (int c = 0; c < 3; ++c)
-                r->alphaLUT[i][c] = (unsigned char)(i < 40 ? 0 : 30 + i / 4 + 20 * c);
-        }
-        r->renderMode = RENDER_3D;
-        r->blendMode = k.blend;
-        buildTextures();
-        glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, viewSize, viewSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+        rampTables(40, false);
+        floatFrames(RENDER_3D, k.blend, 64);
         printedBy([&] {
             r->setLightingModel(k.lighting);
             r->setGooch(Vector(1, 1, 0), Vector(0, 0, 1), 1, 4, 100, 0);
         });
-        r->numSlices = 64;
-        r->setRotation(20, 30, 0);
-        if (k.colour)
-            r->clipGreen = 0;
-        for (int i = 0; i < 6; ++i)
-            r->clipDrawMode[i] = !k.caps ? CLIP_OFF : i % 2 ? CLIP_ALPHA_TEXTURE : CLIP_WIREFRAME;
-        if (k.section) {
-            const unsigned char black[4 * 4 * 4] = {};
-            for (int id : {TEX_SECTION_YZ, TEX_SECTION_XZ, TEX_SECTION_XY}) {
-                glBindTexture(GL_TEXTURE_2D, r->textureName(id));
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
-            }
-            r->sectionMode = SECTIONS_TEXTURED;
-            r->sectionX = r->sectionY = r->sectionZ = 16;
-        }
-        if (k.clip) {
-            double* e = r->clipPlanes.planes[0].equation;
-            e[0] = 1.0, e[1] = 0.5, e[2] = 0.3, e[3] = 2.05;
-        }
-        auto target = [&] {
-            r->setBlendMode(r->blendMode);
-            const std::string printed = printedBy([this] { r->render(0); });
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-            EXPECT_EQ(printed.find("rror"), std::string::npos) << printed;
-            std::vector<float> p(size_t(viewSize) * viewSize * 4);
-            glBindTexture(GL_TEXTURE_2D, r->textureName(TEX_TARGET_FULL));
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, p.data());
-            return p;
-        };
+        frameExtras(k.colour, k.caps, k.section, 16, 16, 16, k.clip);
         r->slabSamples = r->slabSamplesLit = 1;
-        const auto slices = target();
+        const auto slices = targetFrame();
         r->slabSamples = r->slabSamplesLit = k.k;
-        const auto slabs = target();
-        float worst = 0;
-        int shown = 0;
-        for (size_t i = 0; i < slices.size(); i += 4)
-            for (int c = 0; c < 3; ++c) {
-                worst = std::max(worst, std::fabs(slices[i + c] - slabs[i + c]));
-                shown += slices[i + c] > 0.1f;
+        expectAlike(slices, targetFrame(), 1.0f, 500);
+        TearDown();
+    }
+}
+
+TEST_F(Passes, TrilinearStackProgramsOfOneChannelDrawWhatTheSharedProgramDraws)
+{
+    // Each channel's own program, grey through the table of colours and
+    // mean opacities, against the shared program told the channel, grey
+    // through the two tables: in a float target, within a hundredth of a
+    // level. The opacities differ by channel, so a grey table without their
+    // mean, or without the opacity correction, shows.
+    struct Case {
+        const char* what;
+        int blend;
+        bool colour;
+        bool clip;
+    } cases[] = {
+        {"grey alpha", BLEND_ALPHA, false, false},
+        {"grey MIP", BLEND_MIP, false, false},
+        {"grey alpha, clipped", BLEND_ALPHA, false, true},
+        {"colour alpha, green unclipped", BLEND_ALPHA, true, true},
+        {"colour MIP", BLEND_MIP, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        makeVolume(32, 32, 32, !k.colour, bandedBall);
+        rampTables(40, false);
+        floatFrames(RENDER_2D_TRILINEAR, k.blend, 64);
+        frameExtras(k.colour, false, false, 0, 0, 0, k.clip);
+        const auto own = targetFrame();
+        ASSERT_TRUE(r->greyTable);
+        for (int c = 0; c < 5; ++c) {
+            if (k.colour ? c <= 2 : c == 3) {
+                EXPECT_NE(r->trilinearPrograms[c], nullptr) << c;
             }
-        EXPECT_LT(worst * 255, 1.0f);
-        EXPECT_GT(shown, 500) << "the volume shows";
+        }
+        // The same frame (no table upload) through the shared program.
+        for (int c = 0; c < 5; ++c) {
+            r->trilinearPrograms[c].reset();
+            r->trilinearTried[c] = true;
+        }
+        r->greyTable = false;
+        expectAlike(targetFrame(), own, 0.01f, 500);
+        TearDown();
+    }
+}
+
+TEST_F(Passes, TrilinearStackLeavesOutOnlyPixelsThatAddNothingAndKeepsTheirDepth)
+{
+    // A small banded ball off the centre of a larger volume, and tables
+    // that give values under 60 nothing: most cells add nothing, so most
+    // pixels of most steps are left out. In a float target the frame must
+    // equal the frame of every fragment, also where something drawn before
+    // hides the volume and where the planes drawn after test its depth.
+    struct Case {
+        const char* what;
+        int blend;
+        bool colour;
+        bool clip;
+        bool section;
+        bool caps;
+    } cases[] = {
+        {"grey alpha", BLEND_ALPHA, false, false, false, false},
+        {"grey MIP", BLEND_MIP, false, false, false, false},
+        {"grey alpha, clipped, capped", BLEND_ALPHA, false, true, false, true},
+        {"grey MIP, behind a section, capped", BLEND_MIP, false, false, true, true},
+        {"colour alpha, green unclipped, capped", BLEND_ALPHA, true, true, false, true},
+        {"colour MIP, clipped", BLEND_MIP, true, true, false, false},
+    };
+    const auto ball = [](int x, int y, int z, int c) {
+        const double r = std::sqrt((x - 26.0) * (x - 26.0) + (y - 20.0) * (y - 20.0) + (z - 22.0) * (z - 22.0));
+        const double inside = std::max(0.0, 1.0 - r / 13.0);
+        const double bands = 0.7 + 0.3 * std::sin(x / 2.0 + c) * std::sin(y / 3.0) * std::sin(z / 2.5 + 2 * c);
+        return (unsigned char)std::lround(255.0 * inside * bands);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        makeVolume(48, 40, 56, !k.colour, ball);
+        rampTables(60, true);
+        floatFrames(RENDER_2D_TRILINEAR, k.blend, 96);
+        frameExtras(k.colour, k.caps, k.section, 26, 20, 22, k.clip);
+        r->skipEmptyStackCells = false;
+        const auto every = targetFrame();
+        r->skipEmptyStackCells = true;
+        expectAlike(every, targetFrame(), 0.01f, 100);
         TearDown();
     }
 }
