@@ -14,7 +14,57 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KV_HAVE_X86 1
+#endif
+
 namespace {
+
+#ifdef KV_HAVE_X86
+// out + j * stride := the bytes at lines[t] + first + 3 * j for t, j < 16,
+// 16 bytes a j: sixteen voxels' chosen byte from each of sixteen voxel
+// rows, transposed. Reads 48 bytes from each lines[t] + first.
+__attribute__((target("ssse3"))) void transposeTile16(const unsigned char* const* lines, std::size_t first,
+                                                      unsigned char* out, std::size_t stride)
+{
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    __m128i x[16], t[16];
+    for (int r = 0; r < 16; ++r) {
+        const unsigned char* p = lines[r] + first;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        x[r] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
+                            _mm_shuffle_epi8(c, pick2));
+    }
+    // Interleaves of 8, 16, 32 and 64 bits: x[j] ends up as column j.
+    for (int i = 0; i < 8; ++i) {
+        t[i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
+        t[i + 8] = _mm_unpackhi_epi8(x[2 * i], x[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        x[i] = _mm_unpacklo_epi16(t[2 * i], t[2 * i + 1]);
+        x[i + 4] = _mm_unpackhi_epi16(t[2 * i], t[2 * i + 1]);
+        x[i + 8] = _mm_unpacklo_epi16(t[8 + 2 * i], t[8 + 2 * i + 1]);
+        x[i + 12] = _mm_unpackhi_epi16(t[8 + 2 * i], t[8 + 2 * i + 1]);
+    }
+    for (int g = 0; g < 4; ++g)
+        for (int i = 0; i < 2; ++i) {
+            t[g * 4 + i] = _mm_unpacklo_epi32(x[g * 4 + 2 * i], x[g * 4 + 2 * i + 1]);
+            t[g * 4 + i + 2] = _mm_unpackhi_epi32(x[g * 4 + 2 * i], x[g * 4 + 2 * i + 1]);
+        }
+    for (int g = 0; g < 4; ++g)
+        for (int h = 0; h < 2; ++h) {
+            x[4 * g + 2 * h] = _mm_unpacklo_epi64(t[g * 4 + h * 2], t[g * 4 + h * 2 + 1]);
+            x[4 * g + 2 * h + 1] = _mm_unpackhi_epi64(t[g * 4 + h * 2], t[g * 4 + h * 2 + 1]);
+        }
+    for (int j = 0; j < 16; ++j)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t(j) * stride), x[j]);
+}
+#endif
 
 // An edge seen from its lower end: the corner with the smaller coordinate
 // along the edge's axis, the other corner, and the axis; the lower corner's
@@ -882,17 +932,44 @@ public:
     {
         const std::size_t rowBytes = std::size_t(width) * 3;
         const unsigned char* slice = data + std::size_t(slices[kk]) * height * rowBytes + std::size_t(single);
+        const unsigned char* end = data + std::size_t(width) * std::size_t(height) * std::size_t(depth) * 3;
         constexpr std::size_t tile = 64; // whole cache lines of the grid
         const unsigned char* lines[tile];
+        const std::size_t plane = row * row;
+        auto consecutive = [](const int* v) {
+            for (int j = 1; j < 16; ++j)
+                if (v[j] != v[0] + j)
+                    return false;
+            return true;
+        };
         for (std::size_t l0 = 0; l0 < row; l0 += tile) {
             const std::size_t count = std::min(tile, row - l0);
             for (std::size_t t = 0; t < count; ++t)
                 lines[t] = slice + std::size_t(rows[l0 + t]) * rowBytes;
-            for (std::size_t i = 0; i < planes; ++i) {
+            // Sixteen consecutive rows of sixteen consecutive columns at a
+            // time in vector registers where the processor has SSSE3.
+            std::size_t fast = 0; // the leading groups of 16 rows that are consecutive
+            while (simd && fast + 16 <= count && consecutive(rows + l0 + fast))
+                fast += 16;
+            for (std::size_t i = 0; i < planes;) {
                 const std::size_t column = std::size_t(cols[i]) * 3;
                 unsigned char* out = grid + (i * row + std::size_t(kk)) * row + l0;
-                for (std::size_t t = 0; t < count; ++t)
+                std::size_t t = 0;
+                if (fast > 0 && i + 16 <= planes && consecutive(cols + i) &&
+                    lines[fast - 1] + column + 48 <= end) {
+#ifdef KV_HAVE_X86
+                    for (; t < fast; t += 16)
+                        transposeTile16(lines + t, column, out + t, plane);
+#endif
+                    for (std::size_t j = 0; j < 16; ++j, out += plane)
+                        for (std::size_t u = t; u < count; ++u)
+                            out[u] = lines[u][column + 3 * j];
+                    i += 16;
+                    continue;
+                }
+                for (; t < count; ++t)
                     out[t] = lines[t][column];
+                ++i;
             }
         }
         // The states from the grid rows just written, whole rows at a time:
@@ -1050,6 +1127,11 @@ private:
 
     const unsigned char* data;
     int width, height, depth;
+#ifdef KV_HAVE_X86
+    bool simd = __builtin_cpu_supports("ssse3");
+#else
+    bool simd = false;
+#endif
     int channel[3][256];
     double channelD[3][256]; // channel as doubles, exactly
     int active[3] = {0, 0, 0}; // the channels of weight 1, in order

@@ -505,6 +505,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SweepCase{9, 9, 9, 100, 5, 50, ONE_VOXEL},
                     SweepCase{24, 20, 18, 100, 129, 0, FILLS_BOX}, SweepCase{24, 20, 18, 50, 128, 0, FILLS_BOX},
                     SweepCase{24, 20, 18, 100, 129, 50, FILLS_BOX}, SweepCase{24, 20, 18, 50, 129, 50, FILLS_BOX},
+                    // grid rows and columns that are consecutive voxels, up to the volume's last byte
+                    SweepCase{32, 32, 20, 100, 129, 0, FILLS_BOX}, SweepCase{48, 48, 17, 100, 101, 0, BALLS},
                     // a bright voxel one column past a grid column's voxel
                     SweepCase{11, 11, 11, 50, 5, 50, ONE_VOXEL}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU},
                     SweepCase{20, 16, 18, 50, 100, 50, PLATEAU}, SweepCase{20, 16, 18, 100, 100, 0, PLATEAU},
