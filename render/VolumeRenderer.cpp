@@ -122,6 +122,17 @@ const PassProgram passPrograms[] = {
       {}}},
 };
 
+// Makes a program text's channel uniform a constant; false where it has none.
+bool fixChannel(std::string& text, int channel)
+{
+    const std::string uniform = "uniform int channel;";
+    const size_t at = text.find(uniform);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, uniform.size(), "const int channel = " + std::to_string(channel) + ";");
+    return true;
+}
+
 // Uses program, sends every uniform of the sets (a null set sends nothing)
 // with the values r holds now, and leaves no program in use.
 void sendUniforms(const VolumeRenderer& r, GL_ShaderObj& program, std::initializer_list<const UniformSet*> sets)
@@ -598,27 +609,21 @@ GL_ShaderObj* VolumeRenderer::trilinearProgram(int channel)
     // The channel fixed: the compiler drops the other channels' branches and
     // fetches, which the software rasteriser would run for every fragment.
     std::string text = fragment;
-    const std::string uniform = "uniform int channel;";
-    const size_t at = text.find(uniform);
-    if (at != std::string::npos) {
-        text.replace(at, uniform.size(), "const int channel = " + std::to_string(channel) + ";");
+    if (fixChannel(text, channel))
         program->install(vertex, text.c_str());
-    }
     delete[] vertex;
     delete[] fragment;
     if (!program->program)
         return nullptr;
-    const Sampler samplers[] = {{"Texmap0", UNIT_SLICE},
-                                {"Texmap1", UNIT_NEXT_SLICE},
-                                {"RGBlookupTexture", UNIT_SLICE_COLOUR_LUT},
-                                {"RAGABAlookupTexture", UNIT_SLICE_ALPHA_LUT},
-                                {"GreyLookupTexture", UNIT_SLICE_GREY_LUT}};
+    // The shared program's samplers; a variant may have dropped some.
     program->use();
-    for (const Sampler& s : samplers) {
-        const GLint where = glExt.glGetUniformLocationARB(program->program, s.name);
-        if (where >= 0)
-            glExt.glUniform1iARB(where, s.unit);
-    }
+    for (const PassProgram& pass : passPrograms)
+        if (pass.program == &VolumeRenderer::vol2dTrilinearProgram)
+            for (const Sampler& s : pass.uniforms.samplers) {
+                const GLint where = s.name ? glExt.glGetUniformLocationARB(program->program, s.name) : -1;
+                if (where >= 0)
+                    glExt.glUniform1iARB(where, s.unit);
+            }
     program->unuse();
     trilinearPrograms[channel] = std::move(program);
     return trilinearPrograms[channel].get();
@@ -651,10 +656,8 @@ VolumeRenderer::SlabProgram* VolumeRenderer::slabProgram(int samples, int compos
         // the compiler then drops the other channels' branches and fetches,
         // which the software rasteriser would run for every sample.
         std::string sample = sampleFragment;
-        const std::string version = "#version 120\n", uniform = "uniform int channel;";
-        const size_t at = sample.find(uniform);
-        if (sample.compare(0, version.size(), version) == 0 && at != std::string::npos) {
-            sample.replace(at, uniform.size(), "const int channel = " + std::to_string(channel) + ";");
+        const std::string version = "#version 120\n";
+        if (sample.compare(0, version.size(), version) == 0 && fixChannel(sample, channel)) {
             std::string steps;
             for (int j = 0; j < samples; ++j)
                 steps += " slabSample(" + std::to_string(j) + ".0);";

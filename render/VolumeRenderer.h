@@ -457,12 +457,19 @@ private:
     unsigned char uploadedColourLUT[256][3] = {};
     unsigned char uploadedAlphaLUT[256][3] = {};
     // The value ranges of the volume's cells of cellEdge^3 voxels
-    // (TextureBuild::cellRanges), found by the first slab frame after a 3D
-    // texture build; empty before.
+    // (TextureBuild::cellRanges), found by the first frame that leaves out
+    // empty space after a texture build; empty before.
     static constexpr int cellEdge = 8;
     std::vector<unsigned char> cellRange;
     int cellCounts[3] = {0, 0, 0};
     bool cellRangeStale = false;
+    // Finds the ranges where stale; false where they do not cover the volume.
+    bool readyCellRanges();
+    // adding[v]: how many table entries below v add something in any of
+    // the channels (bits 0-2); maximum: a colour alone adds.
+    void addingEntries(unsigned channels, bool maximum, int adding[257]) const;
+    // Whether a cell's values in a channel of cellRange reach an entry that adds.
+    bool cellAdds(size_t cell, int channel, const int adding[257]) const;
 
     // Deletes the texture names in their context and forgets them.
     void releaseTextures();

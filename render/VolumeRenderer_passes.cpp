@@ -37,6 +37,39 @@ enum SlabComposite { SLAB_NONE = 0, SLAB_OVER = 1, SLAB_MAX = 2, SLAB_MIN = 3 };
 
 } // namespace
 
+bool VolumeRenderer::readyCellRanges()
+{
+    if (cellRangeStale) {
+        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
+        cellRangeStale = false;
+    }
+    return !cellRange.empty() &&
+        size_t(cellCounts[0]) * size_t(cellCounts[1]) * size_t(cellCounts[2]) * 6 == cellRange.size() &&
+        cellCounts[0] * cellEdge >= volume->width && cellCounts[1] * cellEdge >= volume->height &&
+        cellCounts[2] * cellEdge >= volume->depth;
+}
+
+void VolumeRenderer::addingEntries(unsigned channels, bool maximum, int adding[257]) const
+{
+    adding[0] = 0;
+    for (int i = 0; i < 256; ++i) {
+        bool adds = false;
+        for (int c = 0; c < 3; ++c)
+            if (channels & (1u << c))
+                adds = adds || uploadedAlphaLUT[i][c] != 0 || (maximum && uploadedColourLUT[i][c] != 0);
+        adding[i + 1] = adding[i] + (adds ? 1 : 0);
+    }
+}
+
+bool VolumeRenderer::cellAdds(size_t cell, int channel, const int adding[257]) const
+{
+    const unsigned char* range = cellRange.data() + cell * 6 + 2 * channel;
+    // A 16-bit value lies within one entry of its high byte's.
+    const int pad = volume->is16bit ? 1 : 0;
+    const int low = std::max(0, range[0] - pad), high = std::min(255, range[1] + pad);
+    return low <= high && adding[high + 1] - adding[low] > 0;
+}
+
 void VolumeRenderer::setTextureMatrix3D()
 {
     transpose(trackball.transform, inverseRotation);
@@ -345,42 +378,17 @@ bool VolumeRenderer::drawSlabs()
     // Not for minimum (every sample lowers it) nor lit maxima (the lights
     // brighten a black sample).
     const bool maySkip = composite != SLAB_MIN && !(composite == SLAB_MAX && lightingState != lightingStateUnlit);
-    if (maySkip && cellRangeStale) {
-        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
-        cellRangeStale = false;
-    }
-    const bool skipping = maySkip && !cellRange.empty() &&
-        size_t(cellCounts[0]) * size_t(cellCounts[1]) * size_t(cellCounts[2]) * 6 == cellRange.size() &&
-        cellCounts[0] * cellEdge >= volume->width && cellCounts[1] * cellEdge >= volume->height &&
-        cellCounts[2] * cellEdge >= volume->depth;
+    const bool skipping = maySkip && readyCellRanges();
     TileRanges ranges;
     if (skipping) {
-        // Per draw: how many entries up to each value add something.
         int adding[3][257];
-        for (int d = 0; d < drawCount; ++d) {
-            const int c = draws[d].channel;
-            adding[d][0] = 0;
-            for (int i = 0; i < 256; ++i) {
-                const unsigned char* a = uploadedAlphaLUT[i];
-                const unsigned char* k = uploadedColourLUT[i];
-                bool adds = c <= 2 ? a[c] != 0 : (a[0] | a[1] | a[2]) != 0;
-                if (composite == SLAB_MAX)
-                    adds = adds || (c <= 2 ? k[c] != 0 : (k[0] | k[1] | k[2]) != 0);
-                adding[d][i + 1] = adding[d][i] + (adds ? 1 : 0);
-            }
-        }
-        const bool sixteen = volume->is16bit;
+        for (int d = 0; d < drawCount; ++d)
+            addingEntries(draws[d].channel <= 2 ? 1 << draws[d].channel : 7, composite == SLAB_MAX, adding[d]);
         const int size[3] = {volume->width, volume->height, volume->depth};
         ranges = tileRanges(clipper, size, cellEdge, cellCounts, 32, [&](size_t cell) {
-            const unsigned char* range = cellRange.data() + cell * 6;
-            for (int d = 0; d < drawCount; ++d) {
-                const int c = draws[d].channel <= 2 ? draws[d].channel : 0;
-                // A 16-bit value lies within one entry of its high byte's.
-                const int low = std::max(0, range[2 * c] - (sixteen ? 1 : 0));
-                const int high = std::min(255, range[2 * c + 1] + (sixteen ? 1 : 0));
-                if (adding[d][high + 1] - adding[d][low] > 0)
+            for (int d = 0; d < drawCount; ++d)
+                if (cellAdds(cell, draws[d].channel <= 2 ? draws[d].channel : 0, adding[d]))
                     return true;
-            }
             return false;
         });
     }
@@ -655,7 +663,7 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
     // Each channel's own program where it built, else the shared one told
     // the channel.
     GLint channelLocation = -1;
-    GL_ShaderObj* fixed[5] = {};
+    GL_ShaderObj* fixed[6] = {};
     if (programs) {
         channelLocation = glExt.glGetUniformLocationARB(vol2dTrilinearProgram.program, "channel");
         for (int c = 0; c < 5; ++c)
@@ -677,6 +685,12 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
         select(greyChannel);
     const int drawn[3] = {channelR, channelG, channelB};
     const int clipped[3] = {clipRed, clipGreen, clipBlue};
+    auto clipBy = [&](bool on) {
+        if (on)
+            clipPlanes.enable_all();
+        else
+            clipPlanes.disable_all();
+    };
     const std::vector<StackStep> steps = trilinearStack(axis, D, numSlices, stackAscending(axis, v));
 
     // Empty space. Under alpha blending and maxima a fragment whose table
@@ -698,30 +712,15 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
                     return false; // turned texture coordinates are not the slices' own
             return true;
         }();
-    if (maySkip && cellRangeStale) {
-        cellRange = TextureBuild::cellRanges(*volume, cellEdge, cellCounts);
-        cellRangeStale = false;
-    }
-    const int cells[3] = {cellCounts[0], cellCounts[1], cellCounts[2]};
     const int size[3] = {volume->width, volume->height, volume->depth};
-    const bool skipping = maySkip && !cellRange.empty() &&
-        size_t(cells[0]) * size_t(cells[1]) * size_t(cells[2]) * 6 == cellRange.size() &&
-        cells[0] * cellEdge >= size[0] && cells[1] * cellEdge >= size[1] && cells[2] * cellEdge >= size[2] &&
-        size[axis] == D;
+    const bool skipping = maySkip && size[axis] == D && readyCellRanges();
+    const int* cells = cellCounts;
     if (skipping) {
         // The stacks hold each voxel's first byte; every drawn channel reads
         // it through its own table entries.
         int adding[257];
-        adding[0] = 0;
-        for (int i = 0; i < 256; ++i) {
-            const unsigned char* a = uploadedAlphaLUT[i];
-            const unsigned char* k = uploadedColourLUT[i];
-            bool adds = false;
-            for (int c = 0; c < 3; ++c)
-                if (grey || drawn[c])
-                    adds = adds || a[c] != 0 || (blendMode == BLEND_MIP && k[c] != 0);
-            adding[i + 1] = adding[i] + (adds ? 1 : 0);
-        }
+        const unsigned channels = grey ? 7u : unsigned((drawn[0] ? 1 : 0) | (drawn[1] ? 2 : 0) | (drawn[2] ? 4 : 0));
+        addingEntries(channels, blendMode == BLEND_MIP, adding);
         // Per layer of cells along the axis, the cells (along the quad's s
         // and t) that add something: s runs along x, x, z and t along y, z,
         // y for the z, y and x stacks.
@@ -730,14 +729,10 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
             int i0 = 1 << 30, i1 = -1, j0 = 1 << 30, j1 = -1;
         };
         std::vector<CellRect> layers(size_t(cells[axis]));
-        const int pad = volume->is16bit ? 1 : 0;
         for (int z = 0; z < cells[2]; ++z)
             for (int y = 0; y < cells[1]; ++y)
                 for (int x = 0; x < cells[0]; ++x) {
-                    const unsigned char* range =
-                        cellRange.data() + ((size_t(z) * size_t(cells[1]) + size_t(y)) * size_t(cells[0]) + size_t(x)) * 6;
-                    const int low = std::max(0, range[0] - pad), high = std::min(255, range[1] + pad);
-                    if (low > high || adding[high + 1] - adding[low] == 0)
+                    if (!cellAdds((size_t(z) * size_t(cells[1]) + size_t(y)) * size_t(cells[0]) + size_t(x), 0, adding))
                         continue;
                     const int at[3] = {x, y, z};
                     CellRect& r = layers[size_t(at[axis])];
@@ -794,10 +789,7 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
         for (int c = 0; c < 3; ++c) {
             if (!drawn[c])
                 continue;
-            if (clipped[c])
-                clipPlanes.enable_all();
-            else
-                clipPlanes.disable_all();
+            clipBy(clipped[c]);
             select(c);
             stackQuad(axis, s.position, s.r, stackHalfExtent);
         }
@@ -812,20 +804,10 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
                 anyDrawn = true;
                 allClipped = allClipped && clipped[c];
             }
-        if (!grey && anyDrawn) {
-            if (allClipped)
-                clipPlanes.enable_all();
-            else
-                clipPlanes.disable_all();
-        }
-        GL_ShaderObj* depthOnly = trilinearProgram(5);
-        if (depthOnly)
-            depthOnly->use();
-        else
-            vol2dTrilinearProgram.use();
-        if (!depthOnly)
-            glExt.glUniform1iARB(channelLocation, 5);
-        current = depthOnly ? depthOnly : &vol2dTrilinearProgram;
+        if (!grey && anyDrawn)
+            clipBy(allClipped);
+        fixed[5] = trilinearProgram(5);
+        select(5);
         GLboolean mask[4];
         glGetBooleanv(GL_COLOR_WRITEMASK, mask);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -849,10 +831,7 @@ void VolumeRenderer::drawStackTrilinear(int axis, float v)
         // The planes as the last channel's draws leave them.
         for (int c = 2; !grey && c >= 0; --c)
             if (drawn[c]) {
-                if (clipped[c])
-                    clipPlanes.enable_all();
-                else
-                    clipPlanes.disable_all();
+                clipBy(clipped[c]);
                 break;
             }
     }

@@ -1,5 +1,6 @@
 // Where the slicing passes put their slices, headless.
 #include "SliceGeometry.h"
+#include "Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -191,13 +192,7 @@ TEST(SliceClipping, CutsEachSliceToTheVolume)
     const float c = std::cos(0.9553166f), s = std::sin(0.9553166f); // acos(1/sqrt(3))
     const float ry[16] = {0.70710678f, 0, -0.70710678f, 0, 0, 1, 0, 0, 0.70710678f, 0, 0.70710678f, 0, 0, 0, 0, 1};
     const float rx[16] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += rx[k * 4 + row] * ry[col * 4 + k];
-            rot[col * 4 + row] = sum;
-        }
+    matrix4_multiply(rot, ry, rx); // rx * ry, column-major
     textureMatrix3D(64, 64, 64, 64, spacing, rot, m);
     SliceClipper diagonal(m, 64);
     EXPECT_EQ(diagonal.clip(0.0f, out), 6);
@@ -249,13 +244,7 @@ void rotation(float ax, float ay, float m[16])
     const float a = ax * 3.14159265f / 180.0f, b = ay * 3.14159265f / 180.0f;
     const float rx[16] = {1, 0, 0, 0, 0, std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 0, 0, 1};
     const float ry[16] = {std::cos(b), 0, -std::sin(b), 0, 0, 1, 0, 0, std::sin(b), 0, std::cos(b), 0, 0, 0, 0, 1};
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += ry[k * 4 + row] * rx[col * 4 + k];
-            m[col * 4 + row] = sum;
-        }
+    matrix4_multiply(m, rx, ry); // ry * rx, column-major
 }
 
 } // namespace
