@@ -60,6 +60,19 @@ newwindow() {
   done
   return 1
 }
+# opens ID DX DY [SECONDS]: clicks there until a modal dialogue the click
+# opens is shown (under load a click now and then reaches no button; a
+# click while the dialogue is up is blocked by it), and prints its id.
+opens() {
+  local before tries w
+  before=$(shown)
+  tries=$(((${4:-60} + 14) / 15))
+  for _ in $(seq "$tries"); do
+    at "$1" "$2" "$3"
+    w=$(newwindow "$before" 15) && { echo "$w"; return 0; }
+  done
+  return 1
+}
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 click() { xdotool mousemove --sync "$1" "$2" click "${3:-1}"; }
 # at ID DX DY [BUTTON]: a click at that place inside the window.

@@ -204,9 +204,7 @@ mkdir -p movie
 at "$movie" $MOVIE_CHOOSE
 dialog=$(window "Please pick a save directory." 60) || fail "\"Choose Output Directory\" asked for no directory"
 filename "$dialog" "$work/movie"
-before=$(shown)
-at "$movie" $MOVIE_ROTATION
-rot=$(newwindow "$before" 60) || fail "\"Rotation\" opened no dialogue"
+rot=$(opens "$movie" $MOVIE_ROTATION 60) || fail "\"Rotation\" opened no dialogue"
 sleep 0.5
 at "$rot" $MOVIE_ANGLE
 xdotool key ctrl+a
