@@ -64,6 +64,28 @@ __attribute__((target("ssse3"))) void transposeTile16(const unsigned char* const
     for (int j = 0; j < 16; ++j)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t(j) * stride), x[j]);
 }
+
+// below[c], above[c] := 0xFF or 0 for the voxels c < count (a multiple of
+// 16) whose chosen bytes lie at bytes + 3 * c: below when the byte is at
+// most belowMost, above when it is at least aboveLeast. Reads 3 * count
+// bytes from bytes.
+__attribute__((target("ssse3"))) void classBytes(const unsigned char* bytes, int count, unsigned char belowMost,
+                                                 unsigned char aboveLeast, unsigned char* below, unsigned char* above)
+{
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i most = _mm_set1_epi8(char(belowMost)), least = _mm_set1_epi8(char(aboveLeast));
+    for (int c = 0; c < count; c += 16, bytes += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32));
+        const __m128i x = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
+                                       _mm_shuffle_epi8(d, pick2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(below + c), _mm_cmpeq_epi8(_mm_min_epu8(x, most), x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(above + c), _mm_cmpeq_epi8(_mm_max_epu8(x, least), x));
+    }
+}
 #endif
 
 // An edge seen from its lower end: the corner with the smaller coordinate
@@ -137,6 +159,7 @@ struct BoundScratch
 {
     std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
     std::vector<std::uint32_t> zbelow;             // zmask's below masks alone
+    std::vector<std::uint32_t> openBelow;          // the open samples on or below the iso value
     std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
     std::vector<std::size_t> colAt, rowsUnder; // voxel columns (bytes) of a row's run, rows under each grid row
@@ -678,8 +701,10 @@ public:
     {
         const std::size_t plane = row * row;
         if (field.mode != 0 && bounded) {
-            computed += fillSmoothed(cols, count, rows, slices, row, planes, bounds);
-        } else if (field.mode != 0) {
+            computed += fillSmoothed(cols, count, rows, slices, row, planes, states, bounds);
+            return;
+        }
+        if (field.mode != 0) {
             for (std::size_t kk = 0; kk < row; ++kk)
                 for (std::size_t l = 0; l < row; ++l)
                     smoothedRun(cols, count, rows[l], slices[kk], planes + kk * row + l, plane);
@@ -744,6 +769,21 @@ public:
             byteClass[x] = sumClass[single >= 0 ? channel[single][x] : 0];
             byteSpread[x] = std::uint64_t(byteClass[x] & 1u) | std::uint64_t(byteClass[x] >> 1) << 32;
         }
+        // Classes that are comparisons of the byte with two bounds are
+        // found sixteen voxels at a time.
+        if (single >= 0) {
+            int b = -1, a = 256;
+            while (b < 255 && (byteClass[b + 1] & 1u))
+                ++b;
+            while (a > 0 && (byteClass[a - 1] & 2u))
+                --a;
+            classBounds = true;
+            for (int x = 0; x < 256; ++x)
+                if (bool(byteClass[x] & 1u) != (x <= b) || bool(byteClass[x] & 2u) != (x >= a))
+                    classBounds = false;
+            belowMost = b;
+            aboveLeast = a;
+        }
         bounded = true;
     }
     unsigned char voxelClass(const unsigned char* p) const
@@ -752,13 +792,149 @@ public:
                            : sumClass[channel[0][p[0]] + channel[1][p[1]] + channel[2][p[2]]];
     }
 
+    // The bounds' verdict on every voxel, found once a run before the
+    // sweep, in parallel over the slices: bits (below, above) of each voxel
+    // row in words of 64 columns ([slice][word][row][below, above], a
+    // block's rows next to each other), a voxel's set where every voxel
+    // under its kernel (clamped into the volume) settles that side. Two
+    // bits a voxel, read by every block instead of each block classing its
+    // columns' voxels again.
+    void settleVoxels()
+    {
+        if (field.mode == 0 || !bounded || radius > maxSpan || width < 1 || height < 1 || depth < 1)
+            return;
+        const int r = radius;
+        const std::size_t words = (std::size_t(width) + 63) / 64;
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        const unsigned char* end = data + rowBytes * std::size_t(height) * std::size_t(depth);
+        settledWords = words;
+        settled.assign((std::size_t(depth) * words + 1) * std::size_t(height) * 2, 0);
+        const bool vector = simd && classBounds && belowMost >= 0 && aboveLeast <= 255;
+        struct Rows
+        {
+            std::vector<unsigned char> below, above, windowBelow, windowAbove;
+            std::vector<std::uint64_t> bits; // [row][below, above][word]: the windows along the row
+        };
+        Parallel::PerWorker<Rows> scratch;
+        Parallel::forEach(0, depth, [&](std::int64_t z) {
+            Rows& t = scratch.local();
+            const std::size_t padded = std::size_t(width) + 2 * std::size_t(r);
+            t.below.resize(padded);
+            t.above.resize(padded);
+            t.windowBelow.assign(words * 64, 0);
+            t.windowAbove.assign(words * 64, 0);
+            t.bits.resize(std::size_t(height) * 2 * words);
+            const unsigned char* slice = data + std::size_t(z) * std::size_t(height) * rowBytes;
+            for (int y = 0; y < height; ++y) {
+                const unsigned char* line = slice + std::size_t(y) * rowBytes;
+                unsigned char* b = t.below.data() + r;
+                unsigned char* a = t.above.data() + r;
+                int c = 0;
+#ifdef KV_HAVE_X86
+                if (vector) {
+                    int many = width & ~15;
+                    if (line + single + 3 * std::size_t(many) > end) // the volume's last bytes
+                        many -= 16;
+                    if (many > 0)
+                        classBytes(line + single, many, (unsigned char)belowMost, (unsigned char)aboveLeast, b, a);
+                    c = std::max(many, 0);
+                }
+#endif
+                for (; c < width; ++c) {
+                    const unsigned k = voxelClass(line + std::size_t(c) * 3);
+                    b[c] = (k & 1u) ? 0xFF : 0;
+                    a[c] = (k & 2u) ? 0xFF : 0;
+                }
+                for (int d = 1; d <= r; ++d) { // the kernel's clamping at the ends
+                    b[-d] = b[0];
+                    a[-d] = a[0];
+                    b[width - 1 + d] = b[width - 1];
+                    a[width - 1 + d] = a[width - 1];
+                }
+                unsigned char* wb = t.windowBelow.data();
+                unsigned char* wa = t.windowAbove.data();
+                window(b - r, wb, width, 2 * r + 1);
+                window(a - r, wa, width, 2 * r + 1);
+                std::uint64_t* bits = t.bits.data() + std::size_t(y) * 2 * words;
+                for (std::size_t w = 0; w < words; ++w) {
+                    bits[w] = packBits(wb + 64 * w);
+                    bits[words + w] = packBits(wa + 64 * w);
+                }
+            }
+            // Then along the slice's columns, clamped.
+            for (std::size_t w = 0; w < words; ++w) {
+                std::uint64_t* out = settled.data() + (std::size_t(z) * words + w) * std::size_t(height) * 2;
+                for (int y = 0; y < height; ++y) {
+                    std::uint64_t below = ~std::uint64_t(0), above = below;
+                    for (int dy = -r; dy <= r; ++dy) {
+                        const std::uint64_t* in =
+                            t.bits.data() + std::size_t(std::clamp(y + dy, 0, height - 1)) * 2 * words + w;
+                        below &= in[0];
+                        above &= in[words];
+                    }
+                    out[2 * std::size_t(y)] = below;
+                    out[2 * std::size_t(y) + 1] = above;
+                }
+            }
+        });
+        // Then across the slices, clamped, into the words the blocks read.
+        std::vector<std::uint64_t> across(settled.size(), 0);
+        const std::size_t plane = words * std::size_t(height) * 2;
+        Parallel::forEach(0, depth, [&](std::int64_t z) {
+            std::uint64_t* out = across.data() + std::size_t(z) * plane;
+            std::memcpy(out, settled.data() + std::size_t(std::max<std::int64_t>(z - r, 0)) * plane,
+                        plane * sizeof *out);
+            for (int dz = -r + 1; dz <= r; ++dz) {
+                const std::uint64_t* in = settled.data() + std::size_t(std::clamp<std::int64_t>(z + dz, 0, depth - 1)) * plane;
+                for (std::size_t e = 0; e < plane; ++e)
+                    out[e] &= in[e];
+            }
+        });
+        settled.swap(across);
+    }
+    void releaseSettled()
+    {
+        settled = std::vector<std::uint64_t>();
+        settledWords = 0;
+    }
+    // out[x] := the AND of in[x .. x + span - 1], x < count.
+    static void window(const unsigned char* __restrict in, unsigned char* __restrict out, int count, int span)
+    {
+        if (span == 3) {
+            for (int x = 0; x < count; ++x)
+                out[x] = in[x] & in[x + 1] & in[x + 2];
+            return;
+        }
+        for (int x = 0; x < count; ++x)
+            out[x] = in[x];
+        for (int d = 1; d < span; ++d)
+            for (int x = 0; x < count; ++x)
+                out[x] &= in[x + d];
+    }
+    // Bit x of the word at bytes: bit 7 of bytes[x], for x < 64.
+    static std::uint64_t packBits(const unsigned char* bytes)
+    {
+#ifdef __SSE2__
+        std::uint64_t out = 0;
+        for (int g = 0; g < 4; ++g)
+            out |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * g)))))
+                   << (16 * g);
+        return out;
+#else
+        std::uint64_t out = 0;
+        for (int x = 0; x < 64; ++x)
+            out |= std::uint64_t(bytes[x] >> 7) << x;
+        return out;
+#endif
+    }
     // fill's planes for a smoothed run with bounds, as masks over the
     // block's columns: the voxels' classes along the columns of each voxel
     // row, then over the rows, then over the slices (each voxel slice once
     // while the slices slide); the exact sample only where those leave its
     // side open. Returns the samples computed.
     std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
-                              float* planes, BoundScratch& t) const
+                              float* planes, unsigned char* states, BoundScratch& t) const
     {
         const int r = radius, ringSize = 2 * r + 2;
         const std::size_t plane = row * row, n = std::size_t(count), rowBytes = std::size_t(width) * 3;
@@ -872,12 +1048,46 @@ public:
         const float below = -std::numeric_limits<float>::infinity(), above = -below;
         t.zmask.resize(2 * row);
         t.zbelow.resize(row);
+        t.openBelow.resize(row);
         for (std::size_t kk = 0; kk < row; ++kk) {
-            std::fill(t.zmask.begin(), t.zmask.end(), all);
-            for (int ds = -r; ds <= r; ++ds) {
-                const std::uint32_t* m = sliceMasks(std::clamp(slices[kk] + ds, 0, depth - 1));
-                for (std::size_t e = 0; e < 2 * row; ++e)
-                    t.zmask[e] &= m[e];
+            if (!settled.empty()) {
+                // The block's bits shifted out of the grid row's words.
+                const std::size_t words = settledWords, plane = words * std::size_t(height) * 2;
+                const std::size_t q = std::size_t(cols[0]) >> 6;
+                const unsigned o = unsigned(cols[0]) & 63u;
+                const std::uint64_t* at = settled.data() + std::size_t(slices[kk]) * plane + q * std::size_t(height) * 2;
+                const std::size_t next = std::size_t(height) * 2; // the word after, same slice
+                std::uint32_t* z = t.zmask.data();
+                if (run == 0)
+                    std::fill(t.zmask.begin(), t.zmask.end(), 0u);
+                else if (o == 0)
+                    for (std::size_t l = 0; l < row; ++l) {
+                        const std::uint64_t* p = at + std::size_t(rows[l]) * 2;
+                        z[l * 2] = std::uint32_t(p[0]) & ran;
+                        z[l * 2 + 1] = std::uint32_t(p[1]) & ran;
+                    }
+                else
+                    for (std::size_t l = 0; l < row; ++l) {
+                        const std::uint64_t* p = at + std::size_t(rows[l]) * 2;
+                        z[l * 2] = std::uint32_t(p[0] >> o | p[next] << (64 - o)) & ran;
+                        z[l * 2 + 1] = std::uint32_t(p[1] >> o | p[next + 1] << (64 - o)) & ran;
+                    }
+                for (int j = run; j < count; ++j) { // columns after the consecutive ones
+                    const std::uint64_t* c = at + ((std::size_t(cols[j]) >> 6) - q) * next;
+                    const unsigned bit = unsigned(cols[j]) & 63u;
+                    for (std::size_t l = 0; l < row; ++l) {
+                        const std::uint64_t* p = c + std::size_t(rows[l]) * 2;
+                        z[l * 2] |= std::uint32_t(p[0] >> bit & 1u) << j;
+                        z[l * 2 + 1] |= std::uint32_t(p[1] >> bit & 1u) << j;
+                    }
+                }
+            } else {
+                std::fill(t.zmask.begin(), t.zmask.end(), all);
+                for (int ds = -r; ds <= r; ++ds) {
+                    const std::uint32_t* m = sliceMasks(std::clamp(slices[kk] + ds, 0, depth - 1));
+                    for (std::size_t e = 0; e < 2 * row; ++e)
+                        t.zmask[e] &= m[e];
+                }
             }
             // The settled samples plane by plane (each a run of memory),
             // then the open ones row by row.
@@ -891,15 +1101,24 @@ public:
                 for (std::size_t l = 0; l < row; ++l)
                     out[l] = (settledBelow[l] >> j & 1u) ? below : above;
             }
+            // Each grid row's RowState from the masks, the open samples'
+            // sides added as they are summed: all columns at once.
+            std::uint32_t allBelow = all, anyBelow = 0;
             int open = 0;
             auto flush = [&]() {
                 smoothedBatch(t.sub.data(), t.subRow.data(), open, slices[kk], t.values.data());
-                for (int q = 0; q < open; ++q)
-                    planes[t.at[std::size_t(q)]] = t.values[std::size_t(q)];
+                const float iso = field.iso;
+                for (int q = 0; q < open; ++q) {
+                    const std::size_t at = t.at[std::size_t(q)];
+                    planes[at] = t.values[std::size_t(q)];
+                    if (iso >= t.values[std::size_t(q)])
+                        t.openBelow[at % row] |= 1u << (at / plane);
+                }
                 computed += open;
                 open = 0;
             };
-            for (std::size_t l = 0; l < row; ++l)
+            for (std::size_t l = 0; l < row; ++l) {
+                t.openBelow[l] = 0;
                 for (std::uint32_t pending = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; pending;
                      pending &= pending - 1) {
                     const int j = __builtin_ctz(pending);
@@ -909,8 +1128,16 @@ public:
                     if (open == 32)
                         flush();
                 }
+            }
             if (open > 0)
                 flush();
+            for (std::size_t l = 0; l < row; ++l) {
+                const std::uint32_t below = t.zmask[l * 2] | t.openBelow[l];
+                allBelow &= below;
+                anyBelow |= below;
+            }
+            for (std::size_t j = 0; j < n; ++j)
+                states[j * row + kk] = (allBelow >> j & 1u) ? ROW_BELOW : ((anyBelow >> j & 1u) ? ROW_MIXED : ROW_ABOVE);
         }
         return computed;
     }
@@ -1143,6 +1370,11 @@ private:
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
     std::uint64_t byteSpread[256] = {}; // byteClass's bit 0 at bit 0, bit 1 at bit 32
+    bool classBounds = false; // byteClass[x]: bit 0 iff x <= belowMost, bit 1 iff x >= aboveLeast
+    int belowMost = -1, aboveLeast = 256;
+    // settleVoxels' bits: [slice][row][below, above][word], then a spare word.
+    std::vector<std::uint64_t> settled;
+    std::size_t settledWords = 0;
     const unsigned char* grid = nullptr;
     int gridFirst = 0, gridPlanes = 0; // the grid's planes: x indices gridFirst ..
     std::vector<int> gridOf[3]; // a grid index of each voxel index along each axis, or -1
@@ -1468,6 +1700,7 @@ void IsoSurface::sweep(int mode)
     Parallel::PerWorker<Scratch> scratch;
     auto dialogue = Feedback::startProgress(QStringLiteral("Computing Isosurface..."), n);
     progress = dialogue.get();
+    sampler.settleVoxels();
 
     std::int64_t blocksRun = 0;
     for (int first = 0; first < blocks; first += chunkBlocks) {
@@ -1538,6 +1771,7 @@ void IsoSurface::sweep(int mode)
     dialogue.reset();
     progress = nullptr;
     sampler.useGrid(nullptr, 0, 0);
+    sampler.releaseSettled();
     grid.reset();
     gridStates.reset();
 
