@@ -158,8 +158,8 @@ struct Slab
 struct BoundScratch
 {
     std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
-    std::vector<std::uint32_t> zbelow;             // zmask's below masks alone
     std::vector<std::uint32_t> openBelow;          // the open samples on or below the iso value
+    std::vector<std::uint32_t> known, below;       // SmoothedPlanes' masks of the block
     std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
     std::vector<std::size_t> colAt, rowsUnder; // voxel columns (bytes) of a row's run, rows under each grid row
@@ -356,13 +356,18 @@ void largePages(void* p, std::size_t bytes)
 enum RowState : unsigned char { ROW_ABOVE = 0, ROW_BELOW = 1, ROW_MIXED = 2 };
 
 // The smoothed samples a worker holds: grid planes first .. first + count
-// - 1 ([i][k][l], N + 1 values a row), each exact or, where the bounds of
-// its sum settle its side of the iso value, -inf (on or below) or +inf.
+// - 1 ([i][k][l], N + 1 values a row), each exact, or with bounds only
+// where known says so (the others' sides in below).
 struct SmoothedPlanes
 {
     float* planes = nullptr;
     int first = 0, count = 0;
     std::int64_t computed = 0; // smoothed values computed
+    // Where the bounds' masks are kept instead ([k][l], bit i - first):
+    // which samples hold their value in planes, and which are on or below
+    // the iso value. Null: every value is in planes, or is +-inf.
+    std::uint32_t* known = nullptr;
+    const std::uint32_t* below = nullptr;
 };
 
 // The field of one run read without Field's per-sample index arithmetic:
@@ -502,13 +507,20 @@ public:
     float smoothedAt(int c, int r, int s, SmoothedPlanes* held) const
     {
         float* slot = nullptr;
+        std::uint32_t* known = nullptr;
+        std::uint32_t bit = 0;
         if (held && held->planes) {
             const int i = gridOf[0][std::size_t(c)] - held->first, k = gridOf[1][std::size_t(s)],
                       l = gridOf[2][std::size_t(r)];
             if ((i | k | l) >= 0 && i < held->count) {
                 const std::size_t row = std::size_t(field.n) + 1;
                 slot = held->planes + (std::size_t(i) * row + std::size_t(k)) * row + std::size_t(l);
-                if (std::isfinite(*slot))
+                if (held->known) {
+                    known = held->known + std::size_t(k) * row + std::size_t(l);
+                    bit = 1u << i;
+                    if (*known & bit)
+                        return *slot;
+                } else if (std::isfinite(*slot))
                     return *slot;
             }
         }
@@ -518,6 +530,8 @@ public:
             ++held->computed;
         if (slot)
             *slot = out;
+        if (known)
+            *known |= bit;
         return out;
     }
 
@@ -929,10 +943,11 @@ public:
 #endif
     }
     // fill's planes for a smoothed run with bounds, as masks over the
-    // block's columns: the voxels' classes along the columns of each voxel
-    // row, then over the rows, then over the slices (each voxel slice once
-    // while the slices slide); the exact sample only where those leave its
-    // side open. Returns the samples computed.
+    // block's columns (settleVoxels' bits, or for wide kernels the voxels'
+    // classes along the columns of each voxel row, then over the rows, then
+    // over the slices, each voxel slice once while the slices slide); the
+    // exact sample only where those leave its side open, and t.known and
+    // t.below as SmoothedPlanes' masks. Returns the samples computed.
     std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
                               float* planes, unsigned char* states, BoundScratch& t) const
     {
@@ -1045,10 +1060,10 @@ public:
         };
 
         std::int64_t computed = 0;
-        const float below = -std::numeric_limits<float>::infinity(), above = -below;
         t.zmask.resize(2 * row);
-        t.zbelow.resize(row);
         t.openBelow.resize(row);
+        t.known.resize(row * row);
+        t.below.resize(row * row);
         for (std::size_t kk = 0; kk < row; ++kk) {
             if (!settled.empty()) {
                 // The block's bits shifted out of the grid row's words.
@@ -1089,18 +1104,6 @@ public:
                         t.zmask[e] &= m[e];
                 }
             }
-            // The settled samples plane by plane (each a run of memory),
-            // then the open ones row by row.
-            // The below masks packed, so the loop over a plane's row runs
-            // in vector registers.
-            std::uint32_t* settledBelow = t.zbelow.data();
-            for (std::size_t l = 0; l < row; ++l)
-                settledBelow[l] = t.zmask[l * 2];
-            for (std::size_t j = 0; j < n; ++j) {
-                float* out = planes + j * plane + kk * row;
-                for (std::size_t l = 0; l < row; ++l)
-                    out[l] = (settledBelow[l] >> j & 1u) ? below : above;
-            }
             // Each grid row's RowState from the masks, the open samples'
             // sides added as they are summed: all columns at once.
             std::uint32_t allBelow = all, anyBelow = 0;
@@ -1117,10 +1120,11 @@ public:
                 computed += open;
                 open = 0;
             };
+            std::uint32_t* known = t.known.data() + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
                 t.openBelow[l] = 0;
-                for (std::uint32_t pending = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; pending;
-                     pending &= pending - 1) {
+                known[l] = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; // the open samples, summed next
+                for (std::uint32_t pending = known[l]; pending; pending &= pending - 1) {
                     const int j = __builtin_ctz(pending);
                     t.sub[std::size_t(open)] = cols[j];
                     t.subRow[std::size_t(open)] = rows[l];
@@ -1131,8 +1135,10 @@ public:
             }
             if (open > 0)
                 flush();
+            std::uint32_t* sides = t.below.data() + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
                 const std::uint32_t below = t.zmask[l * 2] | t.openBelow[l];
+                sides[l] = below;
                 allBelow &= below;
                 anyBelow |= below;
             }
@@ -1141,6 +1147,10 @@ public:
         }
         return computed;
     }
+
+    // Whether fill leaves a smoothed block's planes with BoundScratch's
+    // known and below masks (see SmoothedPlanes).
+    bool keepsMasks() const { return field.mode != 0 && bounded; }
 
     // The byte of the one chosen channel of every sample, and the tables
     // from such a byte to its sample and to whether that is on or below the
@@ -1340,6 +1350,20 @@ private:
             !tapOffsets(lo, axis, mid, before, after, held->first, held->count, centre, down, up))
             return false;
         const float* at = held->planes + centre;
+        if (held->known) {
+            const std::ptrdiff_t plane = (std::ptrdiff_t(field.n) + 1) * (std::ptrdiff_t(field.n) + 1);
+            const std::ptrdiff_t i = centre / plane, kl = centre % plane;
+            const std::uint32_t* known = held->known;
+            const std::uint32_t mid = known[kl];
+            if (!(mid >> (i + down[0] / plane) & mid >> (i + up[0] / plane) & 1u))
+                return false;
+            for (int b = 1; b < 3; ++b)
+                if (!(known[kl + down[b]] >> i & known[kl + up[b]] >> i & 1u))
+                    return false;
+            for (int b = 0; b < 3; ++b)
+                g[b] = at[down[b]] - at[up[b]];
+            return true;
+        }
         float d[3], u[3];
         for (int b = 0; b < 3; ++b) {
             d[b] = at[down[b]];
@@ -1445,6 +1469,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
     unsigned char* low = scratch.pairs[0].data();
     unsigned char* high = scratch.pairs[1].data();
     int pairsRow = -1;
+    // A smoothed run's masks: bit i - first is plane a, the next plane b.
+    const std::uint32_t* sides = planes.held ? planes.held->below : nullptr;
+    const std::uint32_t* known = planes.held ? planes.held->known : nullptr;
+    const unsigned sideShift = planes.held ? unsigned(i - planes.held->first) : 0u;
     auto pairOf = [&](std::size_t at, unsigned char* out) {
         if (planes.byteA) {
             const unsigned char *a = planes.byteA + at, *b = planes.byteB + at;
@@ -1457,6 +1485,10 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
             const unsigned char* below = planes.byteBelow;
             for (int l = 0; l <= n; ++l)
                 out[l] = (unsigned char)(below[a[l]] | below[b[l]] << 1);
+        } else if (sides) {
+            const std::uint32_t* m = sides + at;
+            for (int l = 0; l <= n; ++l)
+                out[l] = (unsigned char)(m[l] >> sideShift & 3u);
         } else {
             const float *a = planes.a + at, *b = planes.b + at;
             const float iso = f.iso;
@@ -1513,6 +1545,18 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
                 const float* value = planes.byteValue;
                 const float corners[8] = {value[a0[0]], value[b0[0]], value[b1[0]], value[a1[0]],
                                           value[a0[1]], value[b0[1]], value[b1[1]], value[a1[1]]};
+                std::memcpy(v, corners, sizeof v);
+            } else if (known) {
+                // A value the bounds settled is found when an edge needs it.
+                const float *a = planes.a, *b = planes.b;
+                const float unknown = std::numeric_limits<float>::infinity();
+                const std::size_t p0 = at0 + std::size_t(l), p1 = at1 + std::size_t(l);
+                const unsigned k0 = unsigned(known[p0] >> sideShift), k1 = unsigned(known[p1] >> sideShift),
+                               k2 = unsigned(known[p0 + 1] >> sideShift), k3 = unsigned(known[p1 + 1] >> sideShift);
+                const float corners[8] = {k0 & 1u ? a[p0] : unknown,     k0 & 2u ? b[p0] : unknown,
+                                          k1 & 2u ? b[p1] : unknown,     k1 & 1u ? a[p1] : unknown,
+                                          k2 & 1u ? a[p0 + 1] : unknown, k2 & 2u ? b[p0 + 1] : unknown,
+                                          k3 & 2u ? b[p1 + 1] : unknown, k3 & 1u ? a[p1 + 1] : unknown};
                 std::memcpy(v, corners, sizeof v);
             } else {
                 const float *a0 = planes.a + at0 + l, *a1 = planes.a + at1 + l;
@@ -1746,6 +1790,10 @@ void IsoSurface::sweep(int mode)
                 held.count = count;
                 sampler.fill(s.cols.data(), count, rows.data(), slices.data(), row, s.planes.data(), s.states.data(),
                              s.bounds, held.computed);
+                if (sampler.keepsMasks()) {
+                    held.known = s.bounds.known.data();
+                    held.below = s.bounds.below.data();
+                }
                 for (int i = i0; i < i1; ++i) {
                     Slab& out = slabs[std::size_t(i)];
                     const std::size_t j = std::size_t(i - i0);
