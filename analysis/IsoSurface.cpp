@@ -413,6 +413,11 @@ public:
                     for (int c = 0; c < span; ++c)
                         taps.push_back(s.kernel[std::size_t(a)][std::size_t(b)][std::size_t(c)]);
             boundSmoothing();
+            const std::ptrdiff_t rowBytes = std::ptrdiff_t(width) * 3, sliceBytes = rowBytes * height;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    for (int c = 0; c < 3; ++c)
+                        tapOffset[(a * 3 + b) * 3 + c] = (a - 1) * sliceBytes + (b - 1) * rowBytes + (c - 1) * 3;
         }
         // Taps of the normals reach one cell beyond the grid on either side.
         for (int a = 0; a < 3; ++a) {
@@ -582,16 +587,36 @@ public:
             }
         };
         prefetch(0, 4);
+        // One channel and the 3x3x3 kernel away from the volume's faces:
+        // every tap a fixed offset from the sample's voxel.
+        const bool sliceInside = activeCount == 1 && span == 3 && s >= 1 && s + 1 < depth;
         for (int j = 0; j < count;) {
             // Four samples at a time, the last few one by one.
             const int group = count - j >= 4 ? 4 : 1;
             prefetch(j + group, j + group + 4);
+            double sums[4];
+            bool inside = sliceInside;
+            for (int g = 0; g < group && inside; ++g)
+                inside = rs[j + g] >= 1 && rs[j + g] + 1 < height && cs[j + g] >= 1 && cs[j + g] + 1 < width;
+            if (inside) {
+                const unsigned char* base[4];
+                for (int g = 0; g < group; ++g)
+                    base[g] = data + (std::size_t(s) * std::size_t(height) + std::size_t(rs[j + g])) * rowBytes +
+                              std::size_t(cs[j + g]) * 3 + std::size_t(active[0]);
+                if (group == 4)
+                    interiorSum<4>(base, sums);
+                else
+                    interiorSum<1>(base, sums);
+                for (int g = 0; g < group; ++g)
+                    out[j + g] = float(sums[g] / weightSumD);
+                j += group;
+                continue;
+            }
             for (int g = 0; g < group; ++g)
                 for (int d = 0; d < span; ++d) {
                     at.row[g * span + d] = std::size_t(std::clamp(rs[j + g] + d - radius, 0, height - 1)) * rowBytes;
                     at.col[g * span + d] = std::size_t(std::clamp(cs[j + g] + d - radius, 0, width - 1)) * 3;
                 }
-            double sums[4];
             if (group == 4)
                 sumGroup<4>(at, span, sums);
             else
@@ -600,6 +625,24 @@ public:
                 out[j + g] = float(sums[g] / weightSumD);
             j += group;
         }
+    }
+
+    // smoothedGroup<1, G, 3> for samples whose taps need no clamping: the
+    // same sums in the same order, each tap at base[g] + tapOffset.
+    template <int G>
+    void interiorSum(const unsigned char* const* base, double* sums) const
+    {
+        const double* table = channelD[active[0]];
+        const double* k = taps.data();
+        double acc[G] = {};
+        for (int t = 0; t < 27; ++t) {
+            const double weight = k[t];
+            const std::ptrdiff_t o = tapOffset[t];
+            for (int g = 0; g < G; ++g)
+                acc[g] += table[base[g][o]] * weight;
+        }
+        for (int g = 0; g < G; ++g)
+            sums[g] = acc[g];
     }
 
     // Byte offsets of the voxels under the kernels of up to four samples:
@@ -1390,6 +1433,7 @@ private:
     double weightSumD = 0.0;
     int radius = 0;
     std::vector<double> taps; // the kernel, [slice][row][column] offsets
+    std::ptrdiff_t tapOffset[27] = {}; // a 3x3x3 kernel's taps from the centre voxel, in bytes
     bool bounded = false; // see boundSmoothing
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
