@@ -591,19 +591,26 @@ public:
         // every tap a fixed offset from the sample's voxel.
         const bool sliceInside = activeCount == 1 && span == 3 && s >= 1 && s + 1 < depth;
         for (int j = 0; j < count;) {
-            // Four samples at a time, the last few one by one.
-            const int group = count - j >= 4 ? 4 : 1;
-            prefetch(j + group, j + group + 4);
-            double sums[4];
+            // Four samples at a time (eight inside the volume), the last
+            // few one by one.
+            int group = count - j >= 4 ? 4 : 1;
+            double sums[8] = {};
             bool inside = sliceInside;
+            if (inside && count - j >= 8)
+                group = 8;
             for (int g = 0; g < group && inside; ++g)
                 inside = rs[j + g] >= 1 && rs[j + g] + 1 < height && cs[j + g] >= 1 && cs[j + g] + 1 < width;
+            if (!inside)
+                group = std::min(group, 4);
+            prefetch(j + group, j + group + 4);
             if (inside) {
-                const unsigned char* base[4];
+                const unsigned char* base[8];
                 for (int g = 0; g < group; ++g)
                     base[g] = data + (std::size_t(s) * std::size_t(height) + std::size_t(rs[j + g])) * rowBytes +
                               std::size_t(cs[j + g]) * 3 + std::size_t(active[0]);
-                if (group == 4)
+                if (group == 8)
+                    interiorSum<8>(base, sums);
+                else if (group == 4)
                     interiorSum<4>(base, sums);
                 else
                     interiorSum<1>(base, sums);
