@@ -157,12 +157,11 @@ struct Slab
 // Per-worker scratch of the bounds of the smoothed sums.
 struct BoundScratch
 {
-    std::vector<std::uint32_t> xmask, ring, zmask; // (below, above) masks over the block's columns
-    std::vector<std::uint32_t> openBelow;          // the open samples on or below the iso value
-    std::vector<std::uint32_t> known, below;       // SmoothedPlanes' masks of the block
-    std::vector<int> ringSlice, sub, subRow; // samples to smooth: columns and rows
+    std::vector<std::uint32_t> zmask;        // (below, above) settled masks over the block's columns
+    std::vector<std::uint32_t> openBelow;    // the open samples on or below the iso value
+    std::vector<std::uint32_t> known, below; // SmoothedPlanes' masks of the block
+    std::vector<int> sub, subRow;            // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
-    std::vector<std::size_t> colAt, rowsUnder; // voxel columns (bytes) of a row's run, rows under each grid row
     std::vector<float> values;
 };
 
@@ -829,10 +828,8 @@ public:
         const double next = double(std::nextafter(field.iso, std::numeric_limits<float>::infinity()));
         for (int m = 0; m < 766; ++m)
             sumClass[m] = (unsigned char)((hi * m / weightSumD <= iso ? 1 : 0) | (lo * m / weightSumD >= next ? 2 : 0));
-        for (int x = 0; x < 256; ++x) {
+        for (int x = 0; x < 256; ++x)
             byteClass[x] = sumClass[single >= 0 ? channel[single][x] : 0];
-            byteSpread[x] = std::uint64_t(byteClass[x] & 1u) | std::uint64_t(byteClass[x] >> 1) << 32;
-        }
         // Classes that are comparisons of the byte with two bounds are
         // found sixteen voxels at a time.
         if (single >= 0) {
@@ -865,7 +862,7 @@ public:
     // columns' voxels again.
     void settleVoxels()
     {
-        if (field.mode == 0 || !bounded || radius > maxSpan || width < 1 || height < 1 || depth < 1)
+        if (field.mode == 0 || !bounded || width < 1 || height < 1 || depth < 1)
             return;
         const int r = radius;
         const std::size_t words = (std::size_t(width) + 63) / 64;
@@ -1001,113 +998,19 @@ public:
     std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
                               float* planes, unsigned char* states, BoundScratch& t) const
     {
-        const int r = radius, ringSize = 2 * r + 2;
-        const std::size_t plane = row * row, n = std::size_t(count), rowBytes = std::size_t(width) * 3;
+        const std::size_t plane = row * row, n = std::size_t(count);
         const std::uint32_t all = count >= 32 ? ~0u : (1u << count) - 1u;
-        t.xmask.resize(std::size_t(height) * 2);
-        t.ring.resize(std::size_t(ringSize) * 2 * row);
-        t.ringSlice.assign(std::size_t(ringSize), -1);
         t.sub.resize(32);
         t.subRow.resize(32);
         t.at.resize(32);
         t.values.resize(32);
         // The leading run of consecutive columns (a full-quality grid, but
-        // for its last column, which repeats the volume's last one): the
-        // classes of a voxel row's columns, edges repeated, in one word, and
-        // the window's AND as shifts of it; the others column by column.
-        int run = count + 2 * r <= 64 ? 1 : 0;
-        while (run > 0 && run < count && cols[run] == cols[0] + run)
+        // for its last column, which repeats the volume's last one) is one
+        // shift of the words; the others are picked bit by bit.
+        int run = 1;
+        while (run < count && cols[run] == cols[0] + run)
             ++run;
-        const int width2r = run + 2 * r; // voxels a row's run reads
         const std::uint32_t ran = run >= 32 ? ~0u : (1u << run) - 1u;
-        const bool spread = single >= 0 && run > 0 && width2r <= 32;
-        t.colAt.resize(std::size_t(width2r));
-        for (int e = 0; e < width2r; ++e)
-            t.colAt[std::size_t(e)] = std::size_t(std::clamp(cols[0] - r + e, 0, width - 1)) * 3;
-        const std::size_t* colAt = t.colAt.data();
-        const bool interior = width2r > 0 && cols[0] - r >= 0 && cols[0] - r + width2r <= width;
-        // The voxel rows under each grid row's kernel, the same in every slice.
-        t.rowsUnder.resize(row * std::size_t(2 * r + 1));
-        for (std::size_t l = 0; l < row; ++l)
-            for (int dr = -r; dr <= r; ++dr)
-                t.rowsUnder[l * std::size_t(2 * r + 1) + std::size_t(dr + r)] =
-                    std::size_t(std::clamp(rows[l] + dr, 0, height - 1));
-
-        const std::size_t firstByte = std::size_t(std::max(0, cols[0] - r)) * 3,
-                          lastByte = std::size_t(std::min(width - 1, cols[count - 1] + r)) * 3;
-        auto sliceMasks = [&](int voxelSlice) -> const std::uint32_t* {
-            const std::size_t slot = std::size_t(voxelSlice % ringSize);
-            std::uint32_t* out = t.ring.data() + slot * 2 * row;
-            if (t.ringSlice[slot] == voxelSlice)
-                return out;
-            t.ringSlice[slot] = voxelSlice;
-            const unsigned char* slice = data + std::size_t(voxelSlice) * height * rowBytes;
-            for (int y = 0; y < height; ++y) {
-                const unsigned char* line = slice + std::size_t(y) * rowBytes;
-                // Each voxel row is a new cache line or two, and a row's work
-                // is far shorter than a miss: ask for them two dozen rows
-                // early, into the next voxel slice, which comes next.
-                if (y + 24 < height || voxelSlice + 1 < depth) {
-                    const unsigned char* ahead = line + 24 * rowBytes;
-                    __builtin_prefetch(ahead + firstByte);
-                    __builtin_prefetch(ahead + lastByte);
-                }
-                std::uint32_t below = 0, above = 0;
-                if (spread) {
-                    // Both classes in one word, above 32 bits up: one
-                    // table read, shift and OR a voxel.
-                    const unsigned char* bytes = line + single;
-                    std::uint64_t w = 0;
-                    if (interior) { // consecutive voxels, last first: bit e ends up at e
-                        const unsigned char* first = bytes + colAt[0];
-                        for (int e = width2r - 1; e >= 0; --e)
-                            w = w << 1 | byteSpread[first[3 * e]];
-                    } else
-                        for (int e = width2r - 1; e >= 0; --e)
-                            w = w << 1 | byteSpread[bytes[colAt[e]]];
-                    std::uint64_t window = w;
-                    for (int d = 1; d <= 2 * r; ++d)
-                        window &= w >> d;
-                    below = std::uint32_t(window) & ran;
-                    above = std::uint32_t(window >> 32) & ran;
-                } else if (run > 0) {
-                    std::uint64_t lb = 0, la = 0;
-                    for (int e = 0; e < width2r; ++e) {
-                        const std::uint64_t k = voxelClass(line + colAt[e]);
-                        lb |= (k & 1u) << e;
-                        la |= (k >> 1) << e;
-                    }
-                    std::uint64_t wb = lb, wa = la;
-                    for (int d = 1; d <= 2 * r; ++d) {
-                        wb &= lb >> d;
-                        wa &= la >> d;
-                    }
-                    below = std::uint32_t(wb) & ran;
-                    above = std::uint32_t(wa) & ran;
-                }
-                for (std::size_t j = std::size_t(run); j < n; ++j) {
-                    unsigned k = 3;
-                    for (int dc = -r; dc <= r; ++dc)
-                        k &= voxelClass(line + std::size_t(std::clamp(cols[j] + dc, 0, width - 1)) * 3);
-                    below |= (k & 1u) << j;
-                    above |= (k >> 1) << j;
-                }
-                t.xmask[std::size_t(y) * 2] = below;
-                t.xmask[std::size_t(y) * 2 + 1] = above;
-            }
-            const std::size_t* under = t.rowsUnder.data();
-            for (std::size_t l = 0; l < row; ++l) {
-                std::uint32_t below = all, above = all;
-                for (int dr = -r; dr <= r; ++dr) {
-                    const std::size_t y = *under++;
-                    below &= t.xmask[y * 2];
-                    above &= t.xmask[y * 2 + 1];
-                }
-                out[l * 2] = below;
-                out[l * 2 + 1] = above;
-            }
-            return out;
-        };
 
         std::int64_t computed = 0;
         t.zmask.resize(2 * row);
@@ -1146,14 +1049,8 @@ public:
                         z[l * 2 + 1] |= std::uint32_t(p[1] >> bit & 1u) << j;
                     }
                 }
-            } else {
-                std::fill(t.zmask.begin(), t.zmask.end(), all);
-                for (int ds = -r; ds <= r; ++ds) {
-                    const std::uint32_t* m = sliceMasks(std::clamp(slices[kk] + ds, 0, depth - 1));
-                    for (std::size_t e = 0; e < 2 * row; ++e)
-                        t.zmask[e] &= m[e];
-                }
-            }
+            } else // every sample open
+                std::fill(t.zmask.begin(), t.zmask.end(), 0u);
             // Each grid row's RowState from the masks, the open samples'
             // sides added as they are summed: all columns at once.
             std::uint32_t allBelow = all, anyBelow = 0;
@@ -1444,7 +1341,6 @@ private:
     bool bounded = false; // see boundSmoothing
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
-    std::uint64_t byteSpread[256] = {}; // byteClass's bit 0 at bit 0, bit 1 at bit 32
     bool classBounds = false; // byteClass[x]: bit 0 iff x <= belowMost, bit 1 iff x >= aboveLeast
     int belowMost = -1, aboveLeast = 256;
     // settleVoxels' bits: [slice][row][below, above][word], then a spare word.

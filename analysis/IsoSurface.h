@@ -19,10 +19,12 @@
 // the grid alone, so a cancel at a step keeps the same slabs on any number
 // of threads. A smoothed run computes a sample's Gaussian sum only where the
 // voxels under its kernel leave its side of the iso value open, or where a
-// cut edge or a normal needs its value. Memory: the mesh, about half of it
-// again while the slabs are merged, and either a few grid planes per thread
-// or, with one channel and no smoothing, the voxel bytes of a chunk of about
-// 64 slabs laid out slab by slab.
+// cut edge or a normal needs its value; which voxels settle their side is
+// found once for the whole volume before the sweep. Memory: the mesh, about
+// half of it again while the slabs are merged, and either a few grid planes
+// per thread (a smoothed run also two bits a voxel while it sweeps) or, with
+// one channel and no smoothing, the voxel bytes of a chunk of about 64 slabs
+// laid out slab by slab.
 #include "GaussianKernel.h"
 #include "Mesh.h"
 #include "Vector.h"
