@@ -141,7 +141,9 @@ struct SlabVertex
 
 // The output of one slab: its vertices in order of first use, its faces
 // over them, and what the merge needs to join it to the slab before.
-struct Slab
+// Neighbouring slabs grow on different threads at once: each keeps its
+// vector ends on cache lines of its own.
+struct alignas(64) Slab
 {
     std::vector<SlabVertex> verts;
     std::vector<int> faces; // local vertex triples
