@@ -16,6 +16,8 @@
 // starts them (the frame timer may pin the GUI thread): they run on every
 // processor the process had when it started. Calls do not nest: a piece must
 // not call into this layer again.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -164,7 +166,16 @@ std::int64_t steps(std::int64_t count, Report&& report, Work&& work, Done&& done
                 stopped = true;
                 break;
             }
-        forEach(next, end, work);
+        // Each thread takes the next step in order when it is free: split
+        // in halves, a batch started its middle steps last, and where those
+        // are the costly ones (a specimen in the middle of the volume) the
+        // batch waited on one of them at its end.
+        std::atomic<std::int64_t> cursor{next};
+        const std::int64_t takers = std::min<std::int64_t>(threads, end - next);
+        forEach(0, takers, [&](std::int64_t) {
+            for (std::int64_t k = cursor.fetch_add(1); k < end; k = cursor.fetch_add(1))
+                work(k);
+        });
         for (std::int64_t k = next; k < end; ++k)
             done(k);
         next = end;
