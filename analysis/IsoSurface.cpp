@@ -1,6 +1,7 @@
 #include "IsoSurface.h"
 
 #include "Feedback.h"
+#include "OrderedQueue.h"
 #include "Parallel.h"
 #include "ParallelProgress.h"
 
@@ -1773,9 +1774,11 @@ void IsoSurface::sweep(int mode)
     gridStates.reset();
 
     // The faces' places are known before the numbering: their list grows
-    // first, and one worker fills it while the others number. A fresh mesh
-    // is tens of MiB: its pages fault in on every core (in large pages
-    // where the kernel allows) before a resize touches them on one thread.
+    // first, and one worker fills it with default faces (tens of MiB, as
+    // long as all the rest up to the faces' copy) while the others number,
+    // grow and fill the vertex lists. A fresh mesh is tens of MiB: its pages
+    // fault in on every core (in large pages where the kernel allows) before
+    // a resize touches them on one thread.
     const std::size_t firstFace = mesh->faces.size();
     std::vector<std::size_t> faceBase(std::size_t(done) + 1, firstFace);
     for (int si = 0; si < done; ++si)
@@ -1806,6 +1809,8 @@ void IsoSurface::sweep(int mode)
     };
     grow(mesh->faces, faceCount);
     populate();
+    Parallel::OrderedQueue aside(1);
+    aside.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
@@ -1819,11 +1824,7 @@ void IsoSurface::sweep(int mode)
     {
         Parallel::PerWorker<std::vector<int>> faceTables;
         Parallel::PerWorker<std::vector<std::pair<std::int32_t, int>>> sortedKeys;
-        Parallel::forEach(-1, done, [&](std::int64_t si) {
-            if (si < 0) {
-                mesh->faces.resize(faceCount);
-                return;
-            }
+        Parallel::forEach(0, done, [&](std::int64_t si) {
             Slab& s = slabs[std::size_t(si)];
             const Slab* before = si > 0 ? &slabs[std::size_t(si - 1)] : nullptr;
             std::vector<int>& table = faceTables.local();
@@ -1899,7 +1900,7 @@ void IsoSurface::sweep(int mode)
     };
     Parallel::forEach(0, done, [&](std::int64_t sj) {
         const std::size_t si = std::size_t(sj);
-        const Slab& s = slabs[si];
+        Slab& s = slabs[si];
         for (std::size_t v = 0; v < s.verts.size(); ++v) {
             const int r = s.rank[v];
             if (r < 0)
@@ -1909,6 +1910,13 @@ void IsoSurface::sweep(int mode)
             mesh->vertices[g] = Vector(p[0], p[1], p[2]);
             mesh->normals[g] = Vector(p[3], p[4], p[5]);
         }
+        s.verts = std::vector<SlabVertex>();
+        s.upper = std::vector<int>();
+    });
+    aside.finish();
+    Parallel::forEach(0, done, [&](std::int64_t sj) {
+        const std::size_t si = std::size_t(sj);
+        Slab& s = slabs[si];
         const std::size_t faces = s.faces.size() / 3;
         for (std::size_t t = 0; t < faces; ++t) {
             Triangle& face = mesh->faces[faceBase[si] + t];
@@ -1916,6 +1924,7 @@ void IsoSurface::sweep(int mode)
             face.index1 = global(si, s.faces[t * 3 + 1]);
             face.index2 = global(si, s.faces[t * 3 + 2]);
         }
+        s.faces = std::vector<int>();
     });
     mesh->numverts = int(mesh->vertices.size());
     mesh->numfaces = int(mesh->faces.size());
