@@ -1809,8 +1809,8 @@ void IsoSurface::sweep(int mode)
     };
     grow(mesh->faces, faceCount);
     populate();
-    Parallel::OrderedQueue aside(1);
-    aside.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
+    Parallel::OrderedQueue faceFill(1);
+    faceFill.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
@@ -1884,13 +1884,12 @@ void IsoSurface::sweep(int mode)
     grow(mesh->normals, vertexCount);
     grow(mesh->colours, vertexCount);
     populate();
-    Parallel::forEach(0, 3, [&](std::int64_t which) {
-        switch (which) {
-        case 0: mesh->vertices.resize(vertexCount); break;
-        case 1: mesh->normals.resize(vertexCount); break;
-        default: mesh->colours.resize(vertexCount, Vector(0.5f, 0.5f, 0.7f, 1.0f)); break;
-        }
-    });
+    // The vertex lists fill on three more workers while the face list may
+    // still be filling: the vertices' copy waits for the first two only.
+    Parallel::OrderedQueue vertexFill(2), colourFill(1);
+    vertexFill.submit([&] { mesh->vertices.resize(vertexCount); }, [] { return true; });
+    vertexFill.submit([&] { mesh->normals.resize(vertexCount); }, [] { return true; });
+    colourFill.submit([&] { mesh->colours.resize(vertexCount, Vector(0.5f, 0.5f, 0.7f, 1.0f)); }, [] { return true; });
 
     auto global = [&](std::size_t si, int v) -> int {
         const int r = slabs[si].rank[std::size_t(v)];
@@ -1898,6 +1897,7 @@ void IsoSurface::sweep(int mode)
             return int(vertexBase[si] + std::size_t(r));
         return int(vertexBase[si - 1] + std::size_t(slabs[si - 1].rank[std::size_t(-2 - r)]));
     };
+    vertexFill.finish();
     Parallel::forEach(0, done, [&](std::int64_t sj) {
         const std::size_t si = std::size_t(sj);
         Slab& s = slabs[si];
@@ -1913,7 +1913,7 @@ void IsoSurface::sweep(int mode)
         s.verts = std::vector<SlabVertex>();
         s.upper = std::vector<int>();
     });
-    aside.finish();
+    faceFill.finish();
     Parallel::forEach(0, done, [&](std::int64_t sj) {
         const std::size_t si = std::size_t(sj);
         Slab& s = slabs[si];
@@ -1926,6 +1926,7 @@ void IsoSurface::sweep(int mode)
         }
         s.faces = std::vector<int>();
     });
+    colourFill.finish();
     mesh->numverts = int(mesh->vertices.size());
     mesh->numfaces = int(mesh->faces.size());
 }
