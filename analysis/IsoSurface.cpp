@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -157,12 +158,54 @@ struct alignas(64) Slab
     std::int64_t computed = 0; // sample values computed for them
 };
 
+// Scratch of a run mapped for it and unmapped after it, so that it never
+// stays resident in a worker's malloc arena while the mesh is merged. Left
+// as the kernel maps it: pages come in only where written.
+template <class T>
+class Mapped
+{
+public:
+    Mapped() = default;
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    ~Mapped() { release(); }
+    // Room for count elements (zero where never written); false: none.
+    bool allocate(std::size_t count)
+    {
+        release();
+        if (count == 0)
+            return false;
+        void* p = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        items = static_cast<T*>(p);
+        size = count;
+        return true;
+    }
+    // allocate unless there is room already.
+    bool reserve(std::size_t count) { return count <= size ? true : allocate(count); }
+    void release()
+    {
+        if (items)
+            munmap(items, size * sizeof(T));
+        items = nullptr;
+        size = 0;
+    }
+    bool empty() const { return !items; }
+    T* data() { return items; }
+    const T* data() const { return items; }
+
+private:
+    T* items = nullptr;
+    std::size_t size = 0;
+};
+
 // Per-worker scratch of the bounds of the smoothed sums.
 struct BoundScratch
 {
     std::vector<std::uint32_t> zmask;        // (below, above) settled masks over the block's columns
     std::vector<std::uint32_t> openBelow;    // the open samples on or below the iso value
-    std::vector<std::uint32_t> known, below; // SmoothedPlanes' masks of the block
+    Mapped<std::uint32_t> known, below;      // SmoothedPlanes' masks of the block
     std::vector<int> sub, subRow;            // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
     std::vector<float> values;
@@ -171,7 +214,7 @@ struct BoundScratch
 // Scratch of one worker, reused from block to block.
 struct Scratch
 {
-    std::vector<float> planes;
+    Mapped<float> planes; // a smoothed block writes only the samples it sums
     std::vector<int> ring;
     std::vector<int> touched[2];
     std::vector<unsigned char> bits, pairs[2];
@@ -872,12 +915,13 @@ public:
         const std::size_t rowBytes = std::size_t(width) * 3;
         const unsigned char* end = data + rowBytes * std::size_t(height) * std::size_t(depth);
         settledWords = words;
-        settled.assign((std::size_t(depth) * words + 1) * std::size_t(height) * 2, 0);
+        if (!settled.allocate((std::size_t(depth) * words + 1) * std::size_t(height) * 2))
+            return; // no room: every sample open
         const bool vector = simd && classBounds && belowMost >= 0 && aboveLeast <= 255;
         struct Rows
         {
             std::vector<unsigned char> below, above, windowBelow, windowAbove;
-            std::vector<std::uint64_t> bits; // [row][below, above][word]: the windows along the row
+            Mapped<std::uint64_t> bits; // [row][below, above][word]: the windows along the row
         };
         Parallel::PerWorker<Rows> scratch;
         Parallel::forEach(0, depth, [&](std::int64_t z) {
@@ -887,7 +931,8 @@ public:
             t.above.resize(padded);
             t.windowBelow.assign(words * 64, 0);
             t.windowAbove.assign(words * 64, 0);
-            t.bits.resize(std::size_t(height) * 2 * words);
+            if (!t.bits.reserve(std::size_t(height) * 2 * words))
+                throw std::bad_alloc();
             const unsigned char* slice = data + std::size_t(z) * std::size_t(height) * rowBytes;
             for (int y = 0; y < height; ++y) {
                 const unsigned char* line = slice + std::size_t(y) * rowBytes;
@@ -941,24 +986,35 @@ public:
                 }
             }
         });
-        // Then across the slices, clamped, into the words the blocks read.
-        std::vector<std::uint64_t> across(settled.size(), 0);
-        const std::size_t plane = words * std::size_t(height) * 2;
-        Parallel::forEach(0, depth, [&](std::int64_t z) {
-            std::uint64_t* out = across.data() + std::size_t(z) * plane;
-            std::memcpy(out, settled.data() + std::size_t(std::max<std::int64_t>(z - r, 0)) * plane,
-                        plane * sizeof *out);
-            for (int dz = -r + 1; dz <= r; ++dz) {
-                const std::uint64_t* in = settled.data() + std::size_t(std::clamp<std::int64_t>(z + dz, 0, depth - 1)) * plane;
-                for (std::size_t e = 0; e < plane; ++e)
-                    out[e] &= in[e];
+        // Then across the slices, clamped, in place: runs of each slice's
+        // words in parallel, each keeping the r slices before as they were.
+        const std::size_t plane = words * std::size_t(height) * 2, run = 1024;
+        const std::size_t runs = (plane + run - 1) / run;
+        Parallel::forEach(0, std::int64_t(runs), [&](std::int64_t piece) {
+            const std::size_t from = std::size_t(piece) * run, count = std::min(run, plane - from);
+            std::vector<std::uint64_t> before(std::size_t(r + 1) * count); // ring of originals: slices z - r .. z
+            std::uint64_t* at = settled.data() + from;
+            for (int dz = 0; dz < r; ++dz)
+                std::memcpy(before.data() + std::size_t(dz) * count, at, count * sizeof *at);
+            for (int z = 0; z < depth; ++z) {
+                std::uint64_t* mine = at + std::size_t(z) * plane;
+                std::memcpy(before.data() + std::size_t((z + r) % (r + 1)) * count, mine, count * sizeof *mine);
+                for (int dz = 1; dz <= r; ++dz) {
+                    const std::uint64_t* in = at + std::size_t(std::min(z + dz, depth - 1)) * plane;
+                    for (std::size_t e = 0; e < count; ++e)
+                        mine[e] &= in[e];
+                }
+                for (int dz = 1; dz <= r; ++dz) {
+                    const std::uint64_t* in = before.data() + std::size_t((z + r - dz) % (r + 1)) * count;
+                    for (std::size_t e = 0; e < count; ++e)
+                        mine[e] &= in[e];
+                }
             }
         });
-        settled.swap(across);
     }
     void releaseSettled()
     {
-        settled = std::vector<std::uint64_t>();
+        settled.release();
         settledWords = 0;
     }
     // out[x] := the AND of in[x .. x + span - 1], x < count.
@@ -1018,8 +1074,8 @@ public:
         std::int64_t computed = 0;
         t.zmask.resize(2 * row);
         t.openBelow.resize(row);
-        t.known.resize(row * row);
-        t.below.resize(row * row);
+        if (!t.known.reserve(row * row) || !t.below.reserve(row * row))
+            throw std::bad_alloc();
         for (std::size_t kk = 0; kk < row; ++kk) {
             if (!settled.empty()) {
                 // The block's bits shifted out of the grid row's words.
@@ -1347,7 +1403,7 @@ private:
     bool classBounds = false; // byteClass[x]: bit 0 iff x <= belowMost, bit 1 iff x >= aboveLeast
     int belowMost = -1, aboveLeast = 256;
     // settleVoxels' bits: [slice][row][below, above][word], then a spare word.
-    std::vector<std::uint64_t> settled;
+    Mapped<std::uint64_t> settled;
     std::size_t settledWords = 0;
     const unsigned char* grid = nullptr;
     int gridFirst = 0, gridPlanes = 0; // the grid's planes: x indices gridFirst ..
@@ -1732,7 +1788,8 @@ void IsoSurface::sweep(int mode)
                 s.cols.resize(std::size_t(count));
                 for (int j = 0; j < count; ++j)
                     s.cols[std::size_t(j)] = sampler.voxel(0, i0 + j);
-                s.planes.resize(plane * std::size_t(count));
+                if (!s.planes.reserve(plane * std::size_t(count)))
+                    throw std::bad_alloc();
                 s.states.resize(row * std::size_t(count));
                 SmoothedPlanes held;
                 held.planes = s.planes.data();
@@ -1817,9 +1874,13 @@ void IsoSurface::sweep(int mode)
     // the slab before's upper-face vertices in a table over the face keys,
     // set from them and cleared after, or, where a table per worker would
     // take much memory (grids of more than about 800 points a side), in
-    // their (key, vertex) pairs sorted. The planes are no longer needed.
-    for (Scratch& s : scratch)
-        s.planes = std::vector<float>();
+    // their (key, vertex) pairs sorted. The planes and their masks are no
+    // longer needed.
+    for (Scratch& s : scratch) {
+        s.planes.release();
+        s.bounds.known.release();
+        s.bounds.below.release();
+    }
     const bool tables = 3 * plane <= std::size_t(2) << 20;
     {
         Parallel::PerWorker<std::vector<int>> faceTables;
