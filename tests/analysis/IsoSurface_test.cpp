@@ -655,6 +655,44 @@ INSTANTIATE_TEST_SUITE_P(
                     ChannelCase{{true, true, false}, 50}, ChannelCase{{false, true, true}, 50},
                     ChannelCase{{true, false, true}, 50}, ChannelCase{{true, true, true}, 50}));
 
+// One chosen channel read sixteen voxels at a time: the same samples in the
+// green or the blue byte (the other bytes 0, which would settle every
+// sample read in their place) give the red volume's smoothed mesh bit for
+// bit, also where a row's last vector reaches the volume's last byte
+// (widths of whole vectors).
+TEST(IsoSurface, ASmoothedSampleReadsItsOwnChannelWhereverItLies)
+{
+    struct Case
+    {
+        int w, h, d, channel, quality;
+    };
+    for (const Case c : {Case{32, 20, 18, 1, 100}, Case{32, 20, 18, 2, 100}, Case{48, 17, 16, 2, 100},
+                         Case{40, 22, 19, 1, 100}, Case{48, 17, 16, 1, 50}}) {
+        auto sample = [&](int x, int y, int z) {
+            return ballValue(x, y, z, c.w * 0.45, c.h * 0.5, c.d * 0.55, c.h * 0.3);
+        };
+        VolumeData red, other;
+        fillVolume(red, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            return std::array<unsigned char, 3>{(unsigned char)sample(x, y, z), 0, 0};
+        });
+        fillVolume(other, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            std::array<unsigned char, 3> out{0, 0, 0};
+            out[std::size_t(c.channel)] = (unsigned char)sample(x, y, z);
+            return out;
+        });
+        bool chosen[3] = {false, false, false};
+        chosen[c.channel] = true;
+        Mesh reference, mesh;
+        printedBy([&] {
+            extract(red, reference, c.quality, 129, redOnly, 50);
+            extract(other, mesh, c.quality, 129, chosen, 50);
+        });
+        ASSERT_GT(reference.numfaces, 100);
+        std::string why;
+        EXPECT_TRUE(sameMesh(mesh, reference, &why)) << c.w << " wide, channel " << c.channel << ": " << why;
+    }
+}
+
 TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
 {
     VolumeData v;
