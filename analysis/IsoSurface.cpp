@@ -401,8 +401,8 @@ void largePages(void* p, std::size_t bytes)
 enum RowState : unsigned char { ROW_ABOVE = 0, ROW_BELOW = 1, ROW_MIXED = 2 };
 
 // The smoothed samples a worker holds: grid planes first .. first + count
-// - 1 ([i][k][l], N + 1 values a row), each exact, or with bounds only
-// where known says so (the others' sides in below).
+// - 1 ([i][k][l], N + 1 values a row): exact where known says so, the
+// others known by their side alone (in below).
 struct SmoothedPlanes
 {
     float* planes = nullptr;
@@ -410,7 +410,7 @@ struct SmoothedPlanes
     std::int64_t computed = 0; // smoothed values computed
     // Where the bounds' masks are kept instead ([k][l], bit i - first):
     // which samples hold their value in planes, and which are on or below
-    // the iso value. Null: every value is in planes, or is +-inf.
+    // the iso value. Null: every value is in planes.
     std::uint32_t* known = nullptr;
     const std::uint32_t* below = nullptr;
 };
@@ -1049,9 +1049,7 @@ public:
 #endif
     }
     // fill's planes for a smoothed run with bounds, as masks over the
-    // block's columns (settleVoxels' bits, or for wide kernels the voxels'
-    // classes along the columns of each voxel row, then over the rows, then
-    // over the slices, each voxel slice once while the slices slide); the
+    // block's columns (settleVoxels' bits of the samples' voxels); the
     // exact sample only where those leave its side open, and t.known and
     // t.below as SmoothedPlanes' masks. Returns the samples computed.
     std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
