@@ -158,9 +158,20 @@ struct alignas(64) Slab
     std::int64_t computed = 0; // sample values computed for them
 };
 
+// Asks for large pages over [p, p + bytes): buffers of tens of MiB that
+// a run fills once would otherwise take a page fault every 4 KiB.
+void largePages(void* p, std::size_t bytes)
+{
+    const std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Scratch of a run mapped for it and unmapped after it, so that it never
-// stays resident in a worker's malloc arena while the mesh is merged. Left
-// as the kernel maps it: pages come in only where written.
+// stays resident in a worker's malloc arena while the mesh is merged; in
+// large pages where the kernel allows, since a run writes all of it.
 template <class T>
 class Mapped
 {
@@ -175,10 +186,20 @@ public:
         release();
         if (count == 0)
             return false;
-        void* p = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // A whole number of large pages, aligned to one, where there is one.
+        const std::size_t huge = std::size_t(2) << 20, bytes = count * sizeof(T);
+        const std::size_t span = bytes >= huge ? (bytes + huge - 1) / huge * huge + huge : bytes;
+        void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        items = static_cast<T*>(p);
+        base = p;
+        mapped = span;
+        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        if (bytes >= huge) {
+            at = (at + huge - 1) & ~(std::uintptr_t(huge) - 1);
+            largePages(reinterpret_cast<void*>(at), span - huge);
+        }
+        items = reinterpret_cast<T*>(at);
         size = count;
         return true;
     }
@@ -186,8 +207,10 @@ public:
     bool reserve(std::size_t count) { return count <= size ? true : allocate(count); }
     void release()
     {
-        if (items)
-            munmap(items, size * sizeof(T));
+        if (base)
+            munmap(base, mapped);
+        base = nullptr;
+        mapped = 0;
         items = nullptr;
         size = 0;
     }
@@ -196,6 +219,8 @@ public:
     const T* data() const { return items; }
 
 private:
+    void* base = nullptr;
+    std::size_t mapped = 0;
     T* items = nullptr;
     std::size_t size = 0;
 };
@@ -214,7 +239,7 @@ struct BoundScratch
 // Scratch of one worker, reused from block to block.
 struct Scratch
 {
-    Mapped<float> planes; // a smoothed block writes only the samples it sums
+    std::vector<float> planes;
     std::vector<int> ring;
     std::vector<int> touched[2];
     std::vector<unsigned char> bits, pairs[2];
@@ -386,16 +411,6 @@ void IsoSurface::computeSmoothed(const bool* flags, int quality, int iso, const 
 
 namespace {
 
-// Asks for large pages over [p, p + bytes): buffers of tens of MiB that
-// a run fills once would otherwise take a page fault every 4 KiB.
-void largePages(void* p, std::size_t bytes)
-{
-    const std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 // A grid row's samples: all above the iso value, all on or below it, or both.
 enum RowState : unsigned char { ROW_ABOVE = 0, ROW_BELOW = 1, ROW_MIXED = 2 };
@@ -1786,8 +1801,7 @@ void IsoSurface::sweep(int mode)
                 s.cols.resize(std::size_t(count));
                 for (int j = 0; j < count; ++j)
                     s.cols[std::size_t(j)] = sampler.voxel(0, i0 + j);
-                if (!s.planes.reserve(plane * std::size_t(count)))
-                    throw std::bad_alloc();
+                s.planes.resize(plane * std::size_t(count));
                 s.states.resize(row * std::size_t(count));
                 SmoothedPlanes held;
                 held.planes = s.planes.data();
@@ -1875,7 +1889,7 @@ void IsoSurface::sweep(int mode)
     // their (key, vertex) pairs sorted. The planes and their masks are no
     // longer needed.
     for (Scratch& s : scratch) {
-        s.planes.release();
+        s.planes = std::vector<float>();
         s.bounds.known.release();
         s.bounds.below.release();
     }
