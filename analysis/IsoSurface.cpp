@@ -6,6 +6,7 @@
 #include "ParallelProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -230,7 +231,9 @@ struct BoundScratch
 {
     std::vector<std::uint32_t> zmask;        // (below, above) settled masks over the block's columns
     std::vector<std::uint32_t> openBelow;    // the open samples on or below the iso value
-    Mapped<std::uint32_t> known, below;      // SmoothedPlanes' masks of the block
+    std::uint32_t* known = nullptr;          // SmoothedPlanes' masks of the block ([k][l]),
+    std::uint32_t* below = nullptr;          // in the run's mask pool, or in own
+    std::vector<std::uint32_t> own;          // where the pool had no room left
     std::vector<int> sub, subRow;            // samples to smooth: columns and rows
     std::vector<std::size_t> at;             // and their places in the planes
     std::vector<float> values;
@@ -936,7 +939,7 @@ public:
         struct Rows
         {
             std::vector<unsigned char> below, above, windowBelow, windowAbove;
-            Mapped<std::uint64_t> bits; // [row][below, above][word]: the windows along the row
+            std::vector<std::uint64_t> bits; // [row][below, above][word]: the windows along the row
         };
         Parallel::PerWorker<Rows> scratch;
         Parallel::forEach(0, depth, [&](std::int64_t z) {
@@ -946,8 +949,7 @@ public:
             t.above.resize(padded);
             t.windowBelow.assign(words * 64, 0);
             t.windowAbove.assign(words * 64, 0);
-            if (!t.bits.reserve(std::size_t(height) * 2 * words))
-                throw std::bad_alloc();
+            t.bits.resize(std::size_t(height) * 2 * words);
             const unsigned char* slice = data + std::size_t(z) * std::size_t(height) * rowBytes;
             for (int y = 0; y < height; ++y) {
                 const unsigned char* line = slice + std::size_t(y) * rowBytes;
@@ -1087,8 +1089,11 @@ public:
         std::int64_t computed = 0;
         t.zmask.resize(2 * row);
         t.openBelow.resize(row);
-        if (!t.known.reserve(row * row) || !t.below.reserve(row * row))
-            throw std::bad_alloc();
+        if (!t.known) {
+            t.own.resize(2 * row * row);
+            t.known = t.own.data();
+            t.below = t.known + row * row;
+        }
         for (std::size_t kk = 0; kk < row; ++kk) {
             if (!settled.empty()) {
                 // The block's bits shifted out of the grid row's words.
@@ -1139,7 +1144,7 @@ public:
                 computed += open;
                 open = 0;
             };
-            std::uint32_t* known = t.known.data() + kk * row;
+            std::uint32_t* known = t.known + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
                 t.openBelow[l] = 0;
                 known[l] = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; // the open samples, summed next
@@ -1154,7 +1159,7 @@ public:
             }
             if (open > 0)
                 flush();
-            std::uint32_t* sides = t.below.data() + kk * row;
+            std::uint32_t* sides = t.below + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
                 const std::uint32_t below = t.zmask[l * 2] | t.openBelow[l];
                 sides[l] = below;
@@ -1764,6 +1769,13 @@ void IsoSurface::sweep(int mode)
     auto dialogue = Feedback::startProgress(QStringLiteral("Computing Isosurface..."), n);
     progress = dialogue.get();
     sampler.settleVoxels();
+    // The smoothed blocks' masks, every worker's in one mapping: one map
+    // and unmap a run, not one for each worker.
+    Mapped<std::uint32_t> maskPool;
+    std::atomic<int> poolTaken{0};
+    int poolSlots = sampler.keepsMasks() ? Parallel::threadCount() : 0;
+    if (poolSlots > 0 && !maskPool.allocate(std::size_t(poolSlots) * 2 * plane))
+        poolSlots = 0;
 
     std::int64_t blocksRun = 0;
     for (int first = 0; first < blocks; first += chunkBlocks) {
@@ -1803,6 +1815,13 @@ void IsoSurface::sweep(int mode)
                     s.cols[std::size_t(j)] = sampler.voxel(0, i0 + j);
                 s.planes.resize(plane * std::size_t(count));
                 s.states.resize(row * std::size_t(count));
+                if (!s.bounds.known && poolSlots > 0) {
+                    const int slot = poolTaken.fetch_add(1);
+                    if (slot < poolSlots) {
+                        s.bounds.known = maskPool.data() + std::size_t(slot) * 2 * plane;
+                        s.bounds.below = s.bounds.known + plane;
+                    }
+                }
                 SmoothedPlanes held;
                 held.planes = s.planes.data();
                 held.first = i0;
@@ -1810,8 +1829,8 @@ void IsoSurface::sweep(int mode)
                 sampler.fill(s.cols.data(), count, rows.data(), slices.data(), row, s.planes.data(), s.states.data(),
                              s.bounds, held.computed);
                 if (sampler.keepsMasks()) {
-                    held.known = s.bounds.known.data();
-                    held.below = s.bounds.below.data();
+                    held.known = s.bounds.known;
+                    held.below = s.bounds.below;
                 }
                 for (int i = i0; i < i1; ++i) {
                     Slab& out = slabs[std::size_t(i)];
@@ -1890,9 +1909,10 @@ void IsoSurface::sweep(int mode)
     // longer needed.
     for (Scratch& s : scratch) {
         s.planes = std::vector<float>();
-        s.bounds.known.release();
-        s.bounds.below.release();
+        s.bounds.own = std::vector<std::uint32_t>();
+        s.bounds.known = s.bounds.below = nullptr;
     }
+    maskPool.release();
     const bool tables = 3 * plane <= std::size_t(2) << 20;
     {
         Parallel::PerWorker<std::vector<int>> faceTables;
