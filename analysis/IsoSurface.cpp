@@ -25,24 +25,29 @@
 namespace {
 
 #ifdef KV_HAVE_X86
+// The bytes at p + 3 * j for j < 16: sixteen voxels' chosen byte. Reads
+// 48 bytes from p.
+__attribute__((target("ssse3"))) inline __m128i chosenBytes16(const unsigned char* p)
+{
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
+                        _mm_shuffle_epi8(c, pick2));
+}
+
 // out + j * stride := the bytes at lines[t] + first + 3 * j for t, j < 16,
 // 16 bytes a j: sixteen voxels' chosen byte from each of sixteen voxel
 // rows, transposed. Reads 48 bytes from each lines[t] + first.
 __attribute__((target("ssse3"))) void transposeTile16(const unsigned char* const* lines, std::size_t first,
                                                       unsigned char* out, std::size_t stride)
 {
-    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
-    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
     __m128i x[16], t[16];
-    for (int r = 0; r < 16; ++r) {
-        const unsigned char* p = lines[r] + first;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        x[r] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
-                            _mm_shuffle_epi8(c, pick2));
-    }
+    for (int r = 0; r < 16; ++r)
+        x[r] = chosenBytes16(lines[r] + first);
     // Interleaves of 8, 16, 32 and 64 bits: x[j] ends up as column j.
     for (int i = 0; i < 8; ++i) {
         t[i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
@@ -75,16 +80,9 @@ __attribute__((target("ssse3"))) void transposeTile16(const unsigned char* const
 __attribute__((target("ssse3"))) void classBytes(const unsigned char* bytes, int count, unsigned char belowMost,
                                                  unsigned char aboveLeast, unsigned char* below, unsigned char* above)
 {
-    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
-    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
     const __m128i most = _mm_set1_epi8(char(belowMost)), least = _mm_set1_epi8(char(aboveLeast));
     for (int c = 0; c < count; c += 16, bytes += 48) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32));
-        const __m128i x = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
-                                       _mm_shuffle_epi8(d, pick2));
+        const __m128i x = chosenBytes16(bytes);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(below + c), _mm_cmpeq_epi8(_mm_min_epu8(x, most), x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(above + c), _mm_cmpeq_epi8(_mm_max_epu8(x, least), x));
     }
@@ -170,9 +168,10 @@ void largePages(void* p, std::size_t bytes)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// Scratch of a run mapped for it and unmapped after it, so that it never
-// stays resident in a worker's malloc arena while the mesh is merged; in
-// large pages where the kernel allows, since a run writes all of it.
+// Scratch of a run, held only for the run: from the voxel buffers'
+// allocator, which maps what is large (in large pages where the kernel
+// allows) so that it never stays resident in a worker's malloc arena while
+// the mesh is merged.
 template <class T>
 class Mapped
 {
@@ -181,49 +180,26 @@ public:
     Mapped(const Mapped&) = delete;
     Mapped& operator=(const Mapped&) = delete;
     ~Mapped() { release(); }
-    // Room for count elements (zero where never written); false: none.
+    // Room for count elements, zeroed; false: none.
     bool allocate(std::size_t count)
     {
         release();
-        if (count == 0)
+        if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(T))
             return false;
-        // A whole number of large pages, aligned to one, where there is one.
-        const std::size_t huge = std::size_t(2) << 20, bytes = count * sizeof(T);
-        const std::size_t span = bytes >= huge ? (bytes + huge - 1) / huge * huge + huge : bytes;
-        void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return false;
-        base = p;
-        mapped = span;
-        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
-        if (bytes >= huge) {
-            at = (at + huge - 1) & ~(std::uintptr_t(huge) - 1);
-            largePages(reinterpret_cast<void*>(at), span - huge);
-        }
-        items = reinterpret_cast<T*>(at);
-        size = count;
-        return true;
+        items = reinterpret_cast<T*>(VolumeData::allocateBuffer(count * sizeof(T)));
+        return items != nullptr;
     }
-    // allocate unless there is room already.
-    bool reserve(std::size_t count) { return count <= size ? true : allocate(count); }
     void release()
     {
-        if (base)
-            munmap(base, mapped);
-        base = nullptr;
-        mapped = 0;
+        VolumeData::releaseBuffer(items);
         items = nullptr;
-        size = 0;
     }
     bool empty() const { return !items; }
     T* data() { return items; }
     const T* data() const { return items; }
 
 private:
-    void* base = nullptr;
-    std::size_t mapped = 0;
     T* items = nullptr;
-    std::size_t size = 0;
 };
 
 // Per-worker scratch of the bounds of the smoothed sums.
