@@ -1120,8 +1120,25 @@ public:
                 computed += open;
                 open = 0;
             };
+            // The sums of a grid row's open samples are the first to read
+            // the next voxel slice's rows under them: those are asked for
+            // a few grid rows ahead, or each sum waits on memory.
+            constexpr std::size_t ahead = 8;
+            const int firstCol = std::max(cols[0] - 1, 0), lastCol = std::min(cols[count - 1] + 1, width - 1);
+            const std::size_t rowBytes = std::size_t(width) * 3, stripBytes = std::size_t(lastCol - firstCol + 1) * 3;
+            const unsigned char* strip = data +
+                                         std::size_t(std::min(slices[kk] + 1, depth - 1)) * std::size_t(height) * rowBytes +
+                                         std::size_t(firstCol) * 3;
             std::uint32_t* known = t.known + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
+                if (l + ahead < row && (~(t.zmask[(l + ahead) * 2] | t.zmask[(l + ahead) * 2 + 1]) & all))
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        const unsigned char* line =
+                            strip + std::size_t(std::clamp(rows[l + ahead] + dy, 0, height - 1)) * rowBytes;
+                        for (std::size_t b = 0; b < stripBytes; b += 64)
+                            __builtin_prefetch(line + b);
+                        __builtin_prefetch(line + stripBytes - 1);
+                    }
                 t.openBelow[l] = 0;
                 known[l] = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; // the open samples, summed next
                 for (std::uint32_t pending = known[l]; pending; pending &= pending - 1) {
