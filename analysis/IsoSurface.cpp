@@ -215,6 +215,10 @@ struct BoundScratch
     std::vector<float> values;
 };
 
+// The weld slots a slab's sweep leaves set for its next row of cells when
+// it stops before the last row: (slot, local vertex).
+using SlabCarry = std::vector<std::pair<int, int>>;
+
 // Scratch of one worker, reused from block to block.
 struct Scratch
 {
@@ -225,6 +229,7 @@ struct Scratch
     std::vector<unsigned char> states; // RowState of each grid row of the planes
     std::vector<int> cols;
     BoundScratch bounds;
+    std::vector<SlabCarry> carry; // of each slab of the block
     std::size_t lastVerts = 0, lastFaces = 0, lastUpper = 0; // the previous slab's sizes, to reserve
 };
 
@@ -797,27 +802,27 @@ public:
     }
 
     // planes[j][kk][l] := the sample of column cols[j], row rows[l], slice
-    // slices[kk], for j < count <= 17 and kk, l < row, and states[j][kk] the
-    // RowState of each grid row.
-    void fill(const int* cols, int count, const int* rows, const int* slices, std::size_t row, float* planes,
-              unsigned char* states, BoundScratch& bounds, std::int64_t& computed) const
+    // slices[kk], for j < count <= 17, from <= kk < to <= row and l < row,
+    // and states[j][kk] the RowState of each of those grid rows.
+    void fill(const int* cols, int count, const int* rows, const int* slices, std::size_t row, std::size_t from,
+              std::size_t to, float* planes, unsigned char* states, BoundScratch& bounds, std::int64_t& computed) const
     {
         const std::size_t plane = row * row;
         if (field.mode != 0 && bounded) {
-            computed += fillSmoothed(cols, count, rows, slices, row, planes, states, bounds);
+            computed += fillSmoothed(cols, count, rows, slices, row, from, to, planes, states, bounds);
             return;
         }
         if (field.mode != 0) {
-            for (std::size_t kk = 0; kk < row; ++kk)
+            for (std::size_t kk = from; kk < to; ++kk)
                 for (std::size_t l = 0; l < row; ++l)
                     smoothedRun(cols, count, rows[l], slices[kk], planes + kk * row + l, plane);
-            computed += std::int64_t(count) * std::int64_t(plane);
+            computed += std::int64_t(count) * std::int64_t(row) * std::int64_t(to - from);
         } else {
             int offset[17];
             for (int j = 0; j < count; ++j)
                 offset[j] = cols[j] * 3;
             const std::size_t rowBytes = std::size_t(width) * 3;
-            for (std::size_t kk = 0; kk < row; ++kk)
+            for (std::size_t kk = from; kk < to; ++kk)
                 for (std::size_t l = 0; l < row; ++l) {
                     const unsigned char* p =
                         data + (std::size_t(slices[kk]) * height + std::size_t(rows[l])) * rowBytes;
@@ -834,16 +839,17 @@ public:
                 }
         }
         const float iso = field.iso;
-        for (std::size_t r = 0; r < row * std::size_t(count); ++r) {
-            const float* v = planes + r * row;
-            unsigned char all = 1, any = 0;
-            for (std::size_t l = 0; l < row; ++l) {
-                const unsigned char below = iso >= v[l];
-                all &= below;
-                any |= below;
+        for (std::size_t j = 0; j < std::size_t(count); ++j)
+            for (std::size_t r = j * row + from; r < j * row + to; ++r) {
+                const float* v = planes + r * row;
+                unsigned char all = 1, any = 0;
+                for (std::size_t l = 0; l < row; ++l) {
+                    const unsigned char below = iso >= v[l];
+                    all &= below;
+                    any |= below;
+                }
+                states[r] = all ? ROW_BELOW : (any ? ROW_MIXED : ROW_ABOVE);
             }
-            states[r] = all ? ROW_BELOW : (any ? ROW_MIXED : ROW_ABOVE);
-        }
     }
 
     // A smoothed sample is its kernel's weighted sum of voxel sums (over
@@ -1046,7 +1052,8 @@ public:
     // exact sample only where those leave its side open, and t.known and
     // t.below as SmoothedPlanes' masks. Returns the samples computed.
     std::int64_t fillSmoothed(const int* cols, int count, const int* rows, const int* slices, std::size_t row,
-                              float* planes, unsigned char* states, BoundScratch& t) const
+                              std::size_t from, std::size_t to, float* planes, unsigned char* states,
+                              BoundScratch& t) const
     {
         const std::size_t plane = row * row, n = std::size_t(count);
         const std::uint32_t all = count >= 32 ? ~0u : (1u << count) - 1u;
@@ -1070,7 +1077,7 @@ public:
             t.known = t.own.data();
             t.below = t.known + row * row;
         }
-        for (std::size_t kk = 0; kk < row; ++kk) {
+        for (std::size_t kk = from; kk < to; ++kk) {
             if (!settled.empty()) {
                 // The block's bits shifted out of the grid row's words.
                 const std::size_t words = settledWords, plane = words * std::size_t(height) * 2;
@@ -1164,6 +1171,10 @@ public:
         }
         return computed;
     }
+
+    // The grid index that a sample of voxel v along axis a is held at, or
+    // -1 (see mapGrid).
+    int gridIndexOf(int a, int v) const { return gridOf[a][std::size_t(v)]; }
 
     // Whether fill leaves a smoothed block's planes with BoundScratch's
     // known and below masks (see SmoothedPlanes).
@@ -1445,10 +1456,14 @@ struct SlabPlanes
     SmoothedPlanes* held = nullptr; // a smoothed run's planes, where a and b lie
 };
 
-// Marching cubes over slab i (cells with x index i). ring holds the local
-// vertex of every edge and corner of the current and the next row of cells;
-// touched lists the slots set in each half, so a row clears only those.
-void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scratch& scratch, Slab& out)
+// Marching cubes over the rows of cells from .. to - 1 of slab i (cells
+// with x index i), all of them by default. ring holds the local vertex of
+// every edge and corner of the current and the next row of cells; touched
+// lists the slots set in each half, so a row clears only those. A sweep
+// that stops before the last row leaves in carry what the next, from that
+// row on, starts with.
+void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scratch& scratch, Slab& out,
+                    int from = 0, int to = -1, SlabCarry* carry = nullptr)
 {
     const unsigned char* stateA = planes.stateA;
     const unsigned char* stateB = planes.stateB;
@@ -1472,10 +1487,21 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
         return (std::size_t(kk & 1) * 7 + std::size_t(kind)) * std::size_t(row) + std::size_t(ll);
     };
     auto faceKey = [&](int kind, int kk, int ll) { return std::int32_t((kind * row + kk) * row + ll); };
+    if (to < 0)
+        to = n;
     // Neighbouring slabs are much alike: room for about the last one's output.
-    out.verts.reserve(scratch.lastVerts + scratch.lastVerts / 8 + 64);
-    out.faces.reserve(scratch.lastFaces + scratch.lastFaces / 8 + 192);
-    out.upper.reserve(scratch.lastUpper + scratch.lastUpper / 8 + 32);
+    if (from == 0) {
+        out.verts.reserve(scratch.lastVerts + scratch.lastVerts / 8 + 64);
+        out.faces.reserve(scratch.lastFaces + scratch.lastFaces / 8 + 192);
+        out.upper.reserve(scratch.lastUpper + scratch.lastUpper / 8 + 32);
+    }
+    if (carry) {
+        for (const auto& [slot, vertex] : *carry) {
+            ring[std::size_t(slot)] = vertex;
+            touched[from & 1][touchedCount[from & 1]++] = slot;
+        }
+        carry->clear();
+    }
     const EdgeEnds* ends = edgeEnds().e;
     // Corner bits of each grid point of a row: a0, b0, b1, a1.
     std::vector<unsigned char>& bits = scratch.bits;
@@ -1514,8 +1540,8 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
         }
     };
 
-    for (int k = 0; k < n; ++k) {
-        if (k > 0) {
+    for (int k = from; k < to; ++k) {
+        if (k > from) {
             const int h = (k + 1) & 1;
             for (std::size_t t = 0; t < touchedCount[h]; ++t)
                 ring[std::size_t(touched[h][t])] = -1;
@@ -1666,9 +1692,14 @@ void polygoniseSlab(const Sampler& sampler, int i, const SlabPlanes& planes, Scr
             }
         }
     }
+    if (carry && to < n)
+        for (std::size_t t = 0; t < touchedCount[to & 1]; ++t)
+            carry->emplace_back(touched[to & 1][t], ring[std::size_t(touched[to & 1][t])]);
     for (int h = 0; h < 2; ++h)
         for (std::size_t t = 0; t < touchedCount[h]; ++t)
             ring[std::size_t(touched[h][t])] = -1;
+    if (to < n)
+        return;
     out.samples += std::int64_t(8) * n * n;
     scratch.lastVerts = out.verts.size();
     scratch.lastFaces = out.faces.size();
@@ -1819,25 +1850,41 @@ void IsoSurface::sweep(int mode)
                 held.planes = s.planes.data();
                 held.first = i0;
                 held.count = count;
-                sampler.fill(s.cols.data(), count, rows.data(), slices.data(), row, s.planes.data(), s.states.data(),
-                             s.bounds, held.computed);
-                if (sampler.keepsMasks()) {
-                    held.known = s.bounds.known;
-                    held.below = s.bounds.below;
-                }
-                for (int i = i0; i < i1; ++i) {
-                    Slab& out = slabs[std::size_t(i)];
-                    const std::size_t j = std::size_t(i - i0);
-                    SlabPlanes planes;
-                    planes.a = s.planes.data() + j * plane;
-                    planes.b = planes.a + plane;
-                    planes.stateA = s.states.data() + j * row;
-                    planes.stateB = planes.stateA + row;
-                    if (field.mode != 0)
-                        planes.held = &held;
-                    polygoniseSlab(sampler, i, planes, s, out);
-                    out.computed += held.computed;
-                    held.computed = 0;
+                // A few rows of cells of every slab at a time, their planes
+                // filled just before, while the voxels under them are still
+                // in the cache for the samples the normals find open. The
+                // planes lead by what the normals reach: two grid rows past,
+                // and every grid row whose slice is that one's (a plane's
+                // rows not filled yet hold the block before's).
+                const std::size_t rowsAtOnce = field.mode != 0 ? 8 : row;
+                s.carry.resize(std::size_t(block));
+                std::size_t filled = 0;
+                for (std::size_t k0 = 0; k0 < std::size_t(n); k0 += rowsAtOnce) {
+                    const std::size_t k1 = std::min(std::size_t(n), k0 + rowsAtOnce);
+                    const int reach =
+                        field.mode != 0 ? sampler.gridIndexOf(1, slices[std::min(k1 + 2, std::size_t(n))]) : -1;
+                    const std::size_t fillTo = std::max(std::min(row, k1 + 3), std::size_t(reach) + 1);
+                    sampler.fill(s.cols.data(), count, rows.data(), slices.data(), row, filled, fillTo, s.planes.data(),
+                                 s.states.data(), s.bounds, held.computed);
+                    filled = fillTo;
+                    if (sampler.keepsMasks()) {
+                        held.known = s.bounds.known;
+                        held.below = s.bounds.below;
+                    }
+                    for (int i = i0; i < i1; ++i) {
+                        Slab& out = slabs[std::size_t(i)];
+                        const std::size_t j = std::size_t(i - i0);
+                        SlabPlanes planes;
+                        planes.a = s.planes.data() + j * plane;
+                        planes.b = planes.a + plane;
+                        planes.stateA = s.states.data() + j * row;
+                        planes.stateB = planes.stateA + row;
+                        if (field.mode != 0)
+                            planes.held = &held;
+                        polygoniseSlab(sampler, i, planes, s, out, int(k0), int(k1), &s.carry[j]);
+                        out.computed += held.computed;
+                        held.computed = 0;
+                    }
                 }
             },
             [](std::int64_t) {});
