@@ -1749,11 +1749,12 @@ void IsoSurface::sweep(int mode)
 
     // Slabs go in blocks that read their planes' voxels row by row (a short
     // run of columns at a time) and share the planes between neighbours;
-    // a block's planes stay within a few MiB. The blocks depend on the grid
+    // a block's planes stay within a few MiB, and there are sixteen blocks
+    // or more for the workers to share. The blocks depend on the grid
     // alone, so a cancel at a step keeps the same slabs on any thread count.
     const std::size_t budget = std::size_t(8) << 20;
     int block = int(std::min<std::size_t>(16, std::max<std::size_t>(2, budget / (plane * sizeof(float))) - 1));
-    block = std::max(1, std::min(block, n / 32));
+    block = std::max(1, std::min(block, n / 16));
     // With one channel and no smoothing every sample is a voxel's byte.
     // Chunks of slabs then lay their bytes out x outermost first, slices in
     // parallel, reading a few cache lines of each voxel row for all the
