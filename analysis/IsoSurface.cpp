@@ -462,6 +462,12 @@ public:
                 for (int b = 0; b < 3; ++b)
                     for (int c = 0; c < 3; ++c)
                         tapOffset[(a * 3 + b) * 3 + c] = (a - 1) * sliceBytes + (b - 1) * rowBytes + (c - 1) * 3;
+            if (span == 3 && activeCount == 1) {
+                tapProduct.resize(27 * 256);
+                for (std::size_t t = 0; t < 27; ++t)
+                    for (int x = 0; x < 256; ++x)
+                        tapProduct[t * 256 + std::size_t(x)] = channelD[active[0]][x] * taps[t];
+            }
         }
         // Taps of the normals reach one cell beyond the grid on either side.
         for (int a = 0; a < 3; ++a) {
@@ -679,18 +685,20 @@ public:
     }
 
     // smoothedGroup<1, G, 3> for samples whose taps need no clamping: the
-    // same sums in the same order, each tap at base[g] + tapOffset.
+    // same sums in the same order, each tap at base[g] + tapOffset, its
+    // term (the same product) looked up.
     template <int G>
     void interiorSum(const unsigned char* const* base, double* sums) const
     {
-        const double* table = channelD[active[0]];
-        const double* k = taps.data();
         double acc[G] = {};
+        const double* products = tapProduct.data();
+        // Unrolled, each tap's table is a fixed displacement from one base.
+#pragma GCC unroll 27
         for (int t = 0; t < 27; ++t) {
-            const double weight = k[t];
+            const double* product = products + std::size_t(t) * 256;
             const std::ptrdiff_t o = tapOffset[t];
             for (int g = 0; g < G; ++g)
-                acc[g] += table[base[g][o]] * weight;
+                acc[g] += product[base[g][o]];
         }
         for (int g = 0; g < G; ++g)
             sums[g] = acc[g];
@@ -1419,6 +1427,7 @@ private:
     int radius = 0;
     std::vector<double> taps; // the kernel, [slice][row][column] offsets
     std::ptrdiff_t tapOffset[27] = {}; // a 3x3x3 kernel's taps from the centre voxel, in bytes
+    std::vector<double> tapProduct;     // its terms: [tap][byte], the byte's channel value times the tap
     bool bounded = false; // see boundSmoothing
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
