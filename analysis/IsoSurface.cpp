@@ -1094,9 +1094,7 @@ public:
                 const std::uint64_t* at = settled.data() + std::size_t(slices[kk]) * plane + q * std::size_t(height) * 2;
                 const std::size_t next = std::size_t(height) * 2; // the word after, same slice
                 std::uint32_t* z = t.zmask.data();
-                if (run == 0)
-                    std::fill(t.zmask.begin(), t.zmask.end(), 0u);
-                else if (o == 0)
+                if (o == 0)
                     for (std::size_t l = 0; l < row; ++l) {
                         const std::uint64_t* p = at + std::size_t(rows[l]) * 2;
                         z[l * 2] = std::uint32_t(p[0]) & ran;
@@ -1135,27 +1133,29 @@ public:
                 computed += open;
                 open = 0;
             };
+            std::uint32_t* known = t.known + kk * row;
+            for (std::size_t l = 0; l < row; ++l) {
+                t.openBelow[l] = 0;
+                known[l] = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; // the open samples, summed next
+            }
             // The sums of a grid row's open samples are the first to read
             // the next voxel slice's rows under them: those are asked for
             // a few grid rows ahead, or each sum waits on memory.
             constexpr std::size_t ahead = 8;
-            const int firstCol = std::max(cols[0] - 1, 0), lastCol = std::min(cols[count - 1] + 1, width - 1);
+            const int firstCol = std::max(cols[0] - radius, 0), lastCol = std::min(cols[count - 1] + radius, width - 1);
             const std::size_t rowBytes = std::size_t(width) * 3, stripBytes = std::size_t(lastCol - firstCol + 1) * 3;
             const unsigned char* strip = data +
-                                         std::size_t(std::min(slices[kk] + 1, depth - 1)) * std::size_t(height) * rowBytes +
+                                         std::size_t(std::min(slices[kk] + radius, depth - 1)) * std::size_t(height) * rowBytes +
                                          std::size_t(firstCol) * 3;
-            std::uint32_t* known = t.known + kk * row;
             for (std::size_t l = 0; l < row; ++l) {
-                if (l + ahead < row && (~(t.zmask[(l + ahead) * 2] | t.zmask[(l + ahead) * 2 + 1]) & all))
-                    for (int dy = -1; dy <= 1; ++dy) {
+                if (l + ahead < row && known[l + ahead])
+                    for (int dy = -radius; dy <= radius; ++dy) {
                         const unsigned char* line =
                             strip + std::size_t(std::clamp(rows[l + ahead] + dy, 0, height - 1)) * rowBytes;
                         for (std::size_t b = 0; b < stripBytes; b += 64)
                             __builtin_prefetch(line + b);
                         __builtin_prefetch(line + stripBytes - 1);
                     }
-                t.openBelow[l] = 0;
-                known[l] = ~(t.zmask[l * 2] | t.zmask[l * 2 + 1]) & all; // the open samples, summed next
                 for (std::uint32_t pending = known[l]; pending; pending &= pending - 1) {
                     const int j = __builtin_ctz(pending);
                     t.sub[std::size_t(open)] = cols[j];
@@ -1433,7 +1433,7 @@ private:
     unsigned char byteClass[256] = {};
     bool classBounds = false; // byteClass[x]: bit 0 iff x <= belowMost, bit 1 iff x >= aboveLeast
     int belowMost = -1, aboveLeast = 256;
-    // settleVoxels' bits: [slice][row][below, above][word], then a spare word.
+    // settleVoxels' bits: [slice][word][row][below, above], then a spare word.
     Mapped<std::uint64_t> settled;
     std::size_t settledWords = 0;
     const unsigned char* grid = nullptr;

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -700,7 +701,8 @@ TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
     Mesh whole;
     extract(v, whole, 100, 129);
     for (int smooth : {0, 50})
-        for (int step : {0, 1, 12, 15}) { // the smoothed run has 16 steps, of 4 slabs
+        // The plain run's 64 steps are of one slab, the smoothed run's 16 of four.
+        for (int step : smooth ? std::vector<int>{0, 1, 12, 15} : std::vector<int>{0, 1, 20, 30}) {
             // A cancel at a step keeps what the serial run keeps there.
             Mesh serial;
             for (int threads : {1, 3, 8}) {
@@ -724,7 +726,7 @@ TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
                     if (step == 0) {
                         EXPECT_EQ(serial.numfaces, 0);
                     }
-                    if (step >= 15) { // slabs into the ball, which starts near x = 14
+                    if (step >= (smooth ? 12 : 20)) { // slabs into the ball, which starts near x = 14
                         EXPECT_GT(serial.numfaces, 0) << "step " << step;
                     }
                     continue;
