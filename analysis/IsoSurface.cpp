@@ -211,7 +211,7 @@ struct BoundScratch
     std::uint32_t* below = nullptr;          // in the run's mask pool, or in own
     std::vector<std::uint32_t> own;          // where the pool had no room left
     std::vector<int> sub, subRow;            // samples to smooth: columns and rows
-    std::vector<std::size_t> at;             // and their places in the planes
+    std::vector<std::size_t> at;             // and their places in the row: l * 32 + column
     std::vector<float> values;
 };
 
@@ -220,9 +220,34 @@ struct BoundScratch
 using SlabCarry = std::vector<std::pair<int, int>>;
 
 // Scratch of one worker, reused from block to block.
+// A worker's planes, left unwritten until filled: a sample is read only
+// where its row was filled for the block (or its known bit says so), so
+// clearing them would only write, and fault in, megabytes never read.
+class PlaneBuffer
+{
+public:
+    void resize(std::size_t count)
+    {
+        if (count > capacity) {
+            values.reset(new float[count]);
+            capacity = count;
+        }
+    }
+    float* data() { return values.get(); }
+    void release()
+    {
+        values.reset();
+        capacity = 0;
+    }
+
+private:
+    std::unique_ptr<float[]> values;
+    std::size_t capacity = 0;
+};
+
 struct Scratch
 {
-    std::vector<float> planes;
+    PlaneBuffer planes;
     std::vector<int> ring;
     std::vector<int> touched[2];
     std::vector<unsigned char> bits, pairs[2];
@@ -1125,10 +1150,10 @@ public:
                 smoothedBatch(t.sub.data(), t.subRow.data(), open, slices[kk], t.values.data());
                 const float iso = field.iso;
                 for (int q = 0; q < open; ++q) {
-                    const std::size_t at = t.at[std::size_t(q)];
-                    planes[at] = t.values[std::size_t(q)];
+                    const std::size_t l = t.at[std::size_t(q)] >> 5, j = t.at[std::size_t(q)] & 31u;
+                    planes[j * plane + kk * row + l] = t.values[std::size_t(q)];
                     if (iso >= t.values[std::size_t(q)])
-                        t.openBelow[at % row] |= 1u << (at / plane);
+                        t.openBelow[l] |= 1u << j;
                 }
                 computed += open;
                 open = 0;
@@ -1160,7 +1185,7 @@ public:
                     const int j = __builtin_ctz(pending);
                     t.sub[std::size_t(open)] = cols[j];
                     t.subRow[std::size_t(open)] = rows[l];
-                    t.at[std::size_t(open++)] = std::size_t(j) * plane + kk * row + l;
+                    t.at[std::size_t(open++)] = l << 5 | std::size_t(j);
                     if (open == 32)
                         flush();
                 }
@@ -1329,6 +1354,14 @@ public:
     const IsoSurface::Field& field;
 
 private:
+    // The planes of tapOffsets' centre and of its taps before and after
+    // along x, and the centre's offset within its plane.
+    struct TapPlanes
+    {
+        int centre, down, up;
+        std::ptrdiff_t inPlane;
+    };
+
     // Where edgeNormal's taps lie in planes first .. first + count - 1 of
     // the grid ([i][k][l], N + 1 values a row) when every tap is one of its
     // points: off the edge's axis lo +- 1, clamped into the grid (the step
@@ -1336,7 +1369,8 @@ private:
     // before and after. centre: the offset of the centre point; down and
     // up: the offsets of the taps from it. False: some tap is not there.
     bool tapOffsets(const int lo[3], int axis, int mid, int before, int after, int first, int count,
-                    std::ptrdiff_t& centreAt, std::ptrdiff_t down[3], std::ptrdiff_t up[3]) const
+                    std::ptrdiff_t& centreAt, std::ptrdiff_t down[3], std::ptrdiff_t up[3],
+                    TapPlanes* at = nullptr) const
     {
         const int n = field.n;
         int centre[3], d[3], u[3];
@@ -1361,6 +1395,12 @@ private:
             down[b] = (d[b] - centre[b]) * stride[b];
             up[b] = (u[b] - centre[b]) * stride[b];
         }
+        if (at) {
+            at->centre = centre[0];
+            at->down = d[0];
+            at->up = u[0];
+            at->inPlane = centre[1] * stride[1] + centre[2];
+        }
         return true;
     }
 
@@ -1382,16 +1422,16 @@ private:
                    float g[3]) const
     {
         std::ptrdiff_t centre, down[3], up[3];
+        TapPlanes p;
         if (!held || !held->planes ||
-            !tapOffsets(lo, axis, mid, before, after, held->first, held->count, centre, down, up))
+            !tapOffsets(lo, axis, mid, before, after, held->first, held->count, centre, down, up, &p))
             return false;
         const float* at = held->planes + centre;
         if (held->known) {
-            const std::ptrdiff_t plane = (std::ptrdiff_t(field.n) + 1) * (std::ptrdiff_t(field.n) + 1);
-            const std::ptrdiff_t i = centre / plane, kl = centre % plane;
+            const std::ptrdiff_t i = p.centre, kl = p.inPlane;
             const std::uint32_t* known = held->known;
             const std::uint32_t mid = known[kl];
-            if (!(mid >> (i + down[0] / plane) & mid >> (i + up[0] / plane) & 1u))
+            if (!(mid >> p.down & mid >> p.up & 1u))
                 return false;
             for (int b = 1; b < 3; ++b)
                 if (!(known[kl + down[b]] >> i & known[kl + up[b]] >> i & 1u))
@@ -1934,9 +1974,20 @@ void IsoSurface::sweep(int mode)
         if (to <= from)
             return;
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        // Memory the allocator hands back from an earlier mesh is resident
+        // already; populating it again only walks its pages.
+        std::vector<unsigned char> resident((to - from) / pageSize);
+        if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+            std::fill(resident.begin(), resident.end(), (unsigned char)0);
         const std::uintptr_t chunk = std::uintptr_t(2) << 20;
-        for (std::uintptr_t b = from; b < to; b += chunk)
-            fresh.emplace_back(reinterpret_cast<char*>(b), std::size_t(std::min(chunk, to - b)));
+        for (std::uintptr_t b = from; b < to; b += chunk) {
+            const std::uintptr_t e = std::min(b + chunk, to);
+            const auto first = resident.begin() + std::ptrdiff_t((b - from) / pageSize);
+            const auto last = resident.begin() + std::ptrdiff_t((e - from) / pageSize);
+            if (std::all_of(first, last, [](unsigned char r) { return (r & 1u) != 0; }))
+                continue;
+            fresh.emplace_back(reinterpret_cast<char*>(b), std::size_t(e - b));
+        }
     };
     auto populate = [&] {
         Parallel::forEach(0, std::int64_t(fresh.size()), [&](std::int64_t c) {
@@ -1958,7 +2009,7 @@ void IsoSurface::sweep(int mode)
     // their (key, vertex) pairs sorted. The planes and their masks are no
     // longer needed.
     for (Scratch& s : scratch) {
-        s.planes = std::vector<float>();
+        s.planes.release();
         s.bounds.own = std::vector<std::uint32_t>();
         s.bounds.known = s.bounds.below = nullptr;
     }
