@@ -2,7 +2,10 @@
 1 and 8 threads, vtkMarchingCubes) and scikit-image at iso 100: the median of
 the timed runs after one untimed run, triangles and vertices. Each size N reads DIR/kestrava_cellsN.raw
 (one byte per voxel) and, for the smoothed rows, DIR/kestrava_cellsN_smoothed.raw
-(float32: the samples IsoSurface::computeSmoothed sweeps). One line a run:
+(float32: the samples IsoSurface::computeSmoothed sweeps). The smoothed rows also
+time the whole of that work in VTK, as computeSmoothed does it: the bytes cast to
+float, vtkImageGaussianSmooth with the same 3x3x3 kernel (sigma 1.5), then flying
+edges ("gauss+vtkFlyingEdges3D"). One line a run:
   peer SIZE VARIANT NAME THREADS MS TRIANGLES VERTICES
 Usage: iso_peers.py DIR [runs] [sizes...]"""
 import statistics
@@ -23,6 +26,17 @@ def median(f):
         result = f()
         times.append(time.perf_counter() - t)
     return statistics.median(times), result
+
+
+def contour(extractor, connect):
+    """The iso-surface at 100 with normals from a VTK extractor whose input
+    connect sets: (triangles, vertices)."""
+    connect(extractor)
+    extractor.SetValue(0, 100)
+    extractor.ComputeNormalsOn()
+    extractor.Update()
+    out = extractor.GetOutput()
+    return out.GetNumberOfCells(), out.GetNumberOfPoints()
 
 
 def report(n, variant, name, threads, t, nf, nv):
@@ -54,30 +68,27 @@ for n in sizes:
             image.GetPointData().SetScalars(numpy_support.numpy_to_vtk(volume.ravel(), deep=True, array_type=kind))
             for threads in (1, 8):
                 vtk.vtkSMPTools.Initialize(threads)
-
-                def flying_edges():
-                    fe = vtk.vtkFlyingEdges3D()
-                    fe.SetInputData(image)
-                    fe.SetValue(0, 100)
-                    fe.ComputeNormalsOn()
-                    fe.Update()
-                    out = fe.GetOutput()
-                    return out.GetNumberOfCells(), out.GetNumberOfPoints()
-
-                t, (nf, nv) = median(flying_edges)
+                t, (nf, nv) = median(lambda: contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputData(image)))
                 report(n, variant, "vtkFlyingEdges3D", threads, t, nf, nv)
+                if variant == "plain":
+                    # The smoothed sweep's whole work, from the bytes.
+                    def gauss_flying_edges():
+                        cast = vtk.vtkImageCast()
+                        cast.SetInputData(image)
+                        cast.SetOutputScalarTypeToFloat()
+                        cast.SetNumberOfThreads(threads)
+                        smooth = vtk.vtkImageGaussianSmooth()
+                        smooth.SetInputConnection(cast.GetOutputPort())
+                        smooth.SetDimensionality(3)
+                        smooth.SetStandardDeviations(1.5, 1.5, 1.5)
+                        smooth.SetRadiusFactors(1.0 / 1.5, 1.0 / 1.5, 1.0 / 1.5)  # a radius of one voxel
+                        smooth.SetNumberOfThreads(threads)
+                        return contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputConnection(smooth.GetOutputPort()))
+
+                    t, (nf, nv) = median(gauss_flying_edges)
+                    report(n, "smoothed", "gauss+vtkFlyingEdges3D", threads, t, nf, nv)
             if variant == "plain":
-
-                def marching_cubes():
-                    mc = vtk.vtkMarchingCubes()
-                    mc.SetInputData(image)
-                    mc.SetValue(0, 100)
-                    mc.ComputeNormalsOn()
-                    mc.Update()
-                    out = mc.GetOutput()
-                    return out.GetNumberOfCells(), out.GetNumberOfPoints()
-
-                t, (nf, nv) = median(marching_cubes)
+                t, (nf, nv) = median(lambda: contour(vtk.vtkMarchingCubes(), lambda f: f.SetInputData(image)))
                 report(n, variant, "vtkMarchingCubes", 1, t, nf, nv)
         if measure and variant == "plain":
 

@@ -3,7 +3,8 @@
 # VTK's vtkFlyingEdges3D (1 and 8 threads), vtkMarchingCubes and Debian's
 # scikit-image (marching_cubes) on the same synthetic cell volumes of 128^3,
 # 256^3 and 512^3 at iso 100; the smoothed rows give the peers the samples
-# our smoothed run sweeps. The two sides take turns, one whole run each per
+# our smoothed run sweeps, and also time VTK doing that run's whole work from
+# the bytes (Gaussian smoothing, then flying edges). The two sides take turns, one whole run each per
 # round, the first of a round changing from round to round; each side times
 # every extraction once after one untimed run, and each row is the median of
 # the rounds on both sides. Prints the medians, the triangle counts and our
@@ -63,7 +64,10 @@ for (n, variant, t), ms in sorted(ours.items(), key=lambda kv: (int(kv[0][0]), k
     a = statistics.median(ms)
     fe = peer.get((n, variant, "vtkFlyingEdges3D", t))
     b = statistics.median(fe) if fe else 0.0
-    print("%-4s %-8s %s thread(s): ours %8.2f ms, flying edges %8.2f ms, ratio %5.2f (medians of %d; "
-          "triangles: ours %s, flying edges %s)" % (n, variant, t, a, b, a / b if b else 0.0, len(ms), otri[(n, variant, t)],
-                                                  tri.get((n, variant, "vtkFlyingEdges3D", t), "-")))
+    whole = peer.get((n, variant, "gauss+vtkFlyingEdges3D", t))
+    c = statistics.median(whole) if whole else 0.0
+    same = ", smoothing and flying edges %8.2f ms, ratio %5.2f" % (c, a / c) if c else ""
+    print("%-4s %-8s %s thread(s): ours %8.2f ms, flying edges %8.2f ms, ratio %5.2f%s (medians of %d; "
+          "triangles: ours %s, flying edges %s)" % (n, variant, t, a, b, a / b if b else 0.0, same, len(ms),
+                                                  otri[(n, variant, t)], tri.get((n, variant, "vtkFlyingEdges3D", t), "-")))
 PY
