@@ -1044,6 +1044,27 @@ public:
             }
         });
     }
+    // Voxels whose side the bounds leave open, in each voxel column, over
+    // every few slices and rows (64 or so of each): where a smoothed
+    // sweep's work lies. Empty without settleVoxels' bits.
+    std::vector<std::int64_t> openColumns() const
+    {
+        std::vector<std::int64_t> open;
+        if (settled.empty() || settledWords == 0)
+            return open;
+        open.assign(std::size_t(width), 0);
+        const int sliceStep = std::max(1, depth / 64), rowStep = std::max(1, height / 64);
+        for (int z = 0; z < depth; z += sliceStep)
+            for (std::size_t w = 0; w < settledWords; ++w) {
+                const std::uint64_t* bits = settled.data() + (std::size_t(z) * settledWords + w) * std::size_t(height) * 2;
+                const int columns = std::min(64, width - int(w) * 64);
+                const std::uint64_t inside = columns >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << columns) - 1;
+                for (int y = 0; y < height; y += rowStep)
+                    for (std::uint64_t o = ~(bits[2 * y] | bits[2 * y + 1]) & inside; o; o &= o - 1)
+                        ++open[w * 64 + std::size_t(__builtin_ctzll(o))];
+            }
+        return open;
+    }
     void releaseSettled()
     {
         settled.release();
@@ -1799,8 +1820,9 @@ void IsoSurface::sweep(int mode)
     // Slabs go in blocks that read their planes' voxels row by row (a short
     // run of columns at a time) and share the planes between neighbours;
     // a block's planes stay within a few MiB, and there are sixteen blocks
-    // or more for the workers to share. The blocks depend on the grid
-    // alone, so a cancel at a step keeps the same slabs on any thread count.
+    // or more for the workers to share. The blocks depend on the grid and
+    // the volume alone, so a cancel at a step keeps the same slabs on any
+    // thread count.
     const std::size_t budget = std::size_t(8) << 20;
     int block = int(std::min<std::size_t>(16, std::max<std::size_t>(2, budget / (plane * sizeof(float))) - 1));
     block = std::max(1, std::min(block, n / 16));
@@ -1812,8 +1834,11 @@ void IsoSurface::sweep(int mode)
     const bool bytes = sampler.bytesAreSamples() && n > 0;
     if (bytes)
         block = std::max(1, n / 128);
-    const int blocks = n > 0 ? (n + block - 1) / block : 0;
-    const int chunkBlocks = bytes ? std::max(1, 64 / block) : std::max(blocks, 1);
+    int blocks = n > 0 ? (n + block - 1) / block : 0;
+    int chunkBlocks = bytes ? std::max(1, 64 / block) : std::max(blocks, 1);
+    std::vector<int> starts(std::size_t(blocks) + 1); // block b: slabs starts[b] .. starts[b + 1] - 1
+    for (int b = 0; b <= blocks; ++b)
+        starts[std::size_t(b)] = std::min(n, b * block);
     std::unique_ptr<unsigned char[]> grid, gridStates;
     std::vector<int> cols;
     if (bytes) {
@@ -1843,6 +1868,31 @@ void IsoSurface::sweep(int mode)
     auto dialogue = Feedback::startProgress(QStringLiteral("Computing Isosurface..."), n);
     progress = dialogue.get();
     sampler.settleVoxels();
+    // A smoothed block of sixteen slabs whose columns the bounds leave more
+    // open than the average block's is halved: the workers share the dense
+    // part of the volume in smaller steps, and no step keeps one of them
+    // busy long after the others are done. Blocks of fewer than eight
+    // slabs would cost more on one thread than they save on many.
+    if (sampler.keepsMasks() && block >= 16) {
+        const std::vector<std::int64_t> open = sampler.openColumns();
+        std::vector<double> cost(std::size_t(blocks), 0.0);
+        double total = 0.0;
+        for (int b = 0; b < blocks && !open.empty(); ++b) {
+            for (int i = starts[std::size_t(b)]; i < starts[std::size_t(b) + 1]; ++i)
+                cost[std::size_t(b)] += double(open[std::size_t(sampler.voxel(0, i))]);
+            total += cost[std::size_t(b)];
+        }
+        std::vector<int> split{0};
+        for (int b = 0; b < blocks; ++b) {
+            const int from = starts[std::size_t(b)], to = starts[std::size_t(b) + 1];
+            if (total > 0.0 && cost[std::size_t(b)] > total / double(blocks) && to - from > 1)
+                split.push_back(from + (to - from) / 2);
+            split.push_back(to);
+        }
+        starts = split;
+        blocks = int(starts.size()) - 1;
+        chunkBlocks = std::max(blocks, 1);
+    }
     // The smoothed blocks' masks, every worker's in one mapping: one map
     // and unmap a run, not one for each worker.
     Mapped<std::uint32_t> maskPool;
@@ -1854,9 +1904,9 @@ void IsoSurface::sweep(int mode)
     std::int64_t blocksRun = 0;
     for (int first = 0; first < blocks; first += chunkBlocks) {
         const int last = std::min(blocks, first + chunkBlocks);
-        const int c0 = first * block; // the chunk's first slab and plane
+        const int c0 = starts[std::size_t(first)]; // the chunk's first slab and plane
         if (grid) {
-            const std::size_t planes = std::size_t(std::min(n, last * block) - c0) + 1;
+            const std::size_t planes = std::size_t(starts[std::size_t(last)] - c0) + 1;
             Parallel::forEach(0, std::int64_t(row), [&](std::int64_t kk) {
                 sampler.transposeSlice(int(kk), cols.data() + c0, planes, rows.data(), slices.data(), row, grid.get(),
                                        gridStates.get(), byteLimit);
@@ -1864,11 +1914,11 @@ void IsoSurface::sweep(int mode)
             sampler.useGrid(grid.get(), c0, int(planes));
         }
         const std::int64_t ran = ParallelProgress::steps(
-            *progress, last - first, [&](std::int64_t k) { return int((first + k) * block); },
+            *progress, last - first, [&](std::int64_t k) { return starts[std::size_t(first + k)]; },
             [&](std::int64_t k) {
                 Scratch& s = scratch.local();
-                const int i0 = int(first + k) * block;
-                const int i1 = std::min(n, i0 + block);
+                const int i0 = starts[std::size_t(first + k)];
+                const int i1 = starts[std::size_t(first + k) + 1];
                 const int count = i1 - i0 + 1;
                 if (grid) {
                     for (int i = i0; i < i1; ++i) {
@@ -1942,7 +1992,7 @@ void IsoSurface::sweep(int mode)
         if (ran < last - first)
             break;
     }
-    const int done = int(std::min<std::int64_t>(n, blocksRun * block));
+    const int done = starts[std::size_t(blocksRun)];
     progress->setValue(n);
     dialogue.reset();
     progress = nullptr;

@@ -522,7 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 INSTANTIATE_TEST_SUITE_P(LargeScenes, IsoSweep,
                          testing::Values(SweepCase{512, 512, 512, 100, 128, 0, BALLS},
-                                         SweepCase{512, 512, 512, 25, 128, 50, BALLS}));
+                                         SweepCase{512, 512, 512, 25, 128, 50, BALLS},
+                                         // a 256 grid, whose denser blocks of slabs are halved
+                                         SweepCase{256, 40, 36, 100, 128, 50, BALLS}));
 #endif
 
 // Channels as a dimension: each channel codes the sample in its own byte
@@ -743,6 +745,43 @@ TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
                 EXPECT_EQ(std::tie(serial.faces[i].index0, serial.faces[i].index1, serial.faces[i].index2),
                           std::tie(whole.faces[i].index0, whole.faces[i].index1, whole.faces[i].index2));
         }
+}
+
+TEST(IsoSurface, CancelWhereSmoothedBlocksAreHalvedKeepsWhatTheSerialRunKeeps)
+{
+    // A 256 grid goes in blocks of sixteen slabs, halved where the ball
+    // (slabs 135 to 165) leaves samples open: steps 10 and 12 begin at
+    // slabs 144 and 160, inside it.
+    VolumeData v;
+    fillBall(v, 256, 40, 36, 150.0, 20.2, 17.7, 15.0);
+    Mesh whole;
+    printedBy([&] { extract(v, whole, 100, 129, redOnly, 50); });
+    for (int step : {10, 12}) {
+        Mesh serial;
+        for (int threads : {1, 8}) {
+            const int before = Parallel::limitThreads(threads);
+            RecordingFeedback feedback;
+            feedback.cancelAt(step);
+            Mesh part;
+            printedBy([&] { extract(v, part, 100, 129, redOnly, 50); });
+            Parallel::limitThreads(before);
+            ASSERT_EQ(feedback.operations.size(), 1u);
+            // The steps' positions, then the end.
+            const std::vector<int>& at = feedback.operations[0]->values;
+            ASSERT_EQ(int(at.size()), step + 2);
+            EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && std::adjacent_find(at.begin(), at.end()) == at.end());
+            EXPECT_EQ(at[std::size_t(step)], step == 10 ? 144 : 160);
+            EXPECT_EQ(at.back(), 256);
+            if (threads == 1) {
+                serial = std::move(part);
+                EXPECT_GT(serial.numfaces, 0) << "step " << step;
+                EXPECT_LT(serial.numfaces, whole.numfaces) << "step " << step;
+                continue;
+            }
+            std::string why;
+            EXPECT_TRUE(sameMesh(part, serial, &why)) << threads << " threads, step " << step << ": " << why;
+        }
+    }
 }
 
 TEST(IsoSurface, SetUpFollowsQualityChannelsAndTheVolumesShape)
