@@ -211,7 +211,7 @@ struct BoundScratch
     std::uint32_t* below = nullptr;          // in the run's mask pool, or in own
     std::vector<std::uint32_t> own;          // where the pool had no room left
     std::vector<int> sub, subRow;            // samples to smooth: columns and rows
-    std::vector<std::size_t> at;             // and their places in the row: l * 32 + column
+    std::vector<std::size_t> at;             // and their places: l << 5 | j, j the block's plane
     std::vector<float> values;
 };
 
@@ -219,7 +219,6 @@ struct BoundScratch
 // it stops before the last row: (slot, local vertex).
 using SlabCarry = std::vector<std::pair<int, int>>;
 
-// Scratch of one worker, reused from block to block.
 // A worker's planes, left unwritten until filled: a sample is read only
 // where its row was filled for the block (or its known bit says so), so
 // clearing them would only write, and fault in, megabytes never read.
@@ -245,6 +244,7 @@ private:
     std::size_t capacity = 0;
 };
 
+// Scratch of one worker, reused from block to block.
 struct Scratch
 {
     PlaneBuffer planes;
@@ -1820,9 +1820,9 @@ void IsoSurface::sweep(int mode)
     // Slabs go in blocks that read their planes' voxels row by row (a short
     // run of columns at a time) and share the planes between neighbours;
     // a block's planes stay within a few MiB, and there are sixteen blocks
-    // or more for the workers to share. The blocks depend on the grid and
-    // the volume alone, so a cancel at a step keeps the same slabs on any
-    // thread count.
+    // or more for the workers to share. The blocks depend on the run's
+    // inputs alone, not on the number of threads, so a cancel at a step
+    // keeps the same slabs on any thread count.
     const std::size_t budget = std::size_t(8) << 20;
     int block = int(std::min<std::size_t>(16, std::max<std::size_t>(2, budget / (plane * sizeof(float))) - 1));
     block = std::max(1, std::min(block, n / 16));
@@ -1885,7 +1885,7 @@ void IsoSurface::sweep(int mode)
         std::vector<int> split{0};
         for (int b = 0; b < blocks; ++b) {
             const int from = starts[std::size_t(b)], to = starts[std::size_t(b) + 1];
-            if (total > 0.0 && cost[std::size_t(b)] > total / double(blocks) && to - from > 1)
+            if (total > 0.0 && cost[std::size_t(b)] > total / double(blocks) && to - from == block)
                 split.push_back(from + (to - from) / 2);
             split.push_back(to);
         }
@@ -1955,7 +1955,7 @@ void IsoSurface::sweep(int mode)
                 // in the cache for the samples the normals find open. The
                 // planes lead by what the normals reach: two grid rows past,
                 // and every grid row whose slice is that one's (a plane's
-                // rows not filled yet hold the block before's).
+                // rows not filled yet hold stale or unwritten values).
                 const std::size_t rowsAtOnce = field.mode != 0 ? 8 : row;
                 s.carry.resize(std::size_t(block));
                 std::size_t filled = 0;

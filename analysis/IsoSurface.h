@@ -16,8 +16,8 @@
 // numbered afterwards in sweep order, so the mesh (vertices, faces and their
 // order) is exactly that of a serial sweep that welds equal positions into
 // the vertex of their first occurrence. The slabs go in blocks fixed by
-// the grid and the volume alone, so a cancel at a step keeps the same
-// slabs on any number of threads. A smoothed run computes a sample's Gaussian sum only where the
+// the run's inputs alone, not by the number of threads, so a cancel at a
+// step keeps the same slabs on any number of threads. A smoothed run computes a sample's Gaussian sum only where the
 // voxels under its kernel leave its side of the iso value open, or where a
 // cut edge or a normal needs its value; which voxels settle their side is
 // found once for the whole volume before the sweep. Memory: the mesh, about

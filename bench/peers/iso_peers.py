@@ -4,8 +4,9 @@ the timed runs after one untimed run, triangles and vertices. Each size N reads 
 (one byte per voxel) and, for the smoothed rows, DIR/kestrava_cellsN_smoothed.raw
 (float32: the samples IsoSurface::computeSmoothed sweeps). The smoothed rows also
 time the whole of that work in VTK, as computeSmoothed does it: the bytes cast to
-float, vtkImageGaussianSmooth with the same 3x3x3 kernel (sigma 1.5), then flying
-edges ("gauss+vtkFlyingEdges3D"). One line a run:
+float, vtkImageGaussianSmooth with the same 3x3x3 kernel (sigma 1.5; it shrinks
+the kernel at the volume's faces, where ours clamps), then flying edges
+("gauss+vtkFlyingEdges3D"). One line a run:
   peer SIZE VARIANT NAME THREADS MS TRIANGLES VERTICES
 Usage: iso_peers.py DIR [runs] [sizes...]"""
 import statistics
@@ -81,7 +82,7 @@ for n in sizes:
                         smooth.SetInputConnection(cast.GetOutputPort())
                         smooth.SetDimensionality(3)
                         smooth.SetStandardDeviations(1.5, 1.5, 1.5)
-                        smooth.SetRadiusFactors(1.0 / 1.5, 1.0 / 1.5, 1.0 / 1.5)  # a radius of one voxel
+                        smooth.SetRadiusFactors(1.0, 1.0, 1.0)  # a radius of int(1.5) = one voxel
                         smooth.SetNumberOfThreads(threads)
                         return contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputConnection(smooth.GetOutputPort()))
 

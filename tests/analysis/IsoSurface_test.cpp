@@ -523,8 +523,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(LargeScenes, IsoSweep,
                          testing::Values(SweepCase{512, 512, 512, 100, 128, 0, BALLS},
                                          SweepCase{512, 512, 512, 25, 128, 50, BALLS},
-                                         // a 256 grid, whose denser blocks of slabs are halved
-                                         SweepCase{256, 40, 36, 100, 128, 50, BALLS}));
+                                         // a 270 grid: its denser blocks of sixteen slabs are
+                                         // halved, not its last of fourteen; a part word of columns
+                                         SweepCase{270, 40, 36, 100, 128, 50, BALLS}));
 #endif
 
 // Channels as a dimension: each channel codes the sample in its own byte
