@@ -71,23 +71,6 @@ for n in sizes:
                 vtk.vtkSMPTools.Initialize(threads)
                 t, (nf, nv) = median(lambda: contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputData(image)))
                 report(n, variant, "vtkFlyingEdges3D", threads, t, nf, nv)
-                if variant == "plain":
-                    # The smoothed sweep's whole work, from the bytes.
-                    def gauss_flying_edges():
-                        cast = vtk.vtkImageCast()
-                        cast.SetInputData(image)
-                        cast.SetOutputScalarTypeToFloat()
-                        cast.SetNumberOfThreads(threads)
-                        smooth = vtk.vtkImageGaussianSmooth()
-                        smooth.SetInputConnection(cast.GetOutputPort())
-                        smooth.SetDimensionality(3)
-                        smooth.SetStandardDeviations(1.5, 1.5, 1.5)
-                        smooth.SetRadiusFactors(1.0, 1.0, 1.0)  # a radius of int(1.5) = one voxel
-                        smooth.SetNumberOfThreads(threads)
-                        return contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputConnection(smooth.GetOutputPort()))
-
-                    t, (nf, nv) = median(gauss_flying_edges)
-                    report(n, "smoothed", "gauss+vtkFlyingEdges3D", threads, t, nf, nv)
             if variant == "plain":
                 t, (nf, nv) = median(lambda: contour(vtk.vtkMarchingCubes(), lambda f: f.SetInputData(image)))
                 report(n, variant, "vtkMarchingCubes", 1, t, nf, nv)
@@ -99,3 +82,29 @@ for n in sizes:
 
             t, (nf, nv) = median(skimage_mc)
             report(n, variant, "skimage.marching_cubes", 1, t, nf, nv)
+
+# The smoothed sweep's whole work in VTK, from the bytes; after all the rows
+# above, so that those run in the same order as without it.
+for n in sizes if vtk else []:
+    image = vtk.vtkImageData()
+    image.SetDimensions(n, n, n)
+    volume = np.fromfile(f"{folder}/kestrava_cells{n}.raw", dtype=np.uint8)
+    image.GetPointData().SetScalars(numpy_support.numpy_to_vtk(volume, deep=True, array_type=vtk.VTK_UNSIGNED_CHAR))
+    for threads in (1, 8):
+        vtk.vtkSMPTools.Initialize(threads)
+
+        def gauss_flying_edges():
+            cast = vtk.vtkImageCast()
+            cast.SetInputData(image)
+            cast.SetOutputScalarTypeToFloat()
+            cast.SetNumberOfThreads(threads)
+            smooth = vtk.vtkImageGaussianSmooth()
+            smooth.SetInputConnection(cast.GetOutputPort())
+            smooth.SetDimensionality(3)
+            smooth.SetStandardDeviations(1.5, 1.5, 1.5)
+            smooth.SetRadiusFactors(1.0, 1.0, 1.0)  # a radius of int(1.5) = one voxel
+            smooth.SetNumberOfThreads(threads)
+            return contour(vtk.vtkFlyingEdges3D(), lambda f: f.SetInputConnection(smooth.GetOutputPort()))
+
+        t, (nf, nv) = median(gauss_flying_edges)
+        report(n, "smoothed", "gauss+vtkFlyingEdges3D", threads, t, nf, nv)
