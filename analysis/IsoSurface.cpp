@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <utility>
 
 #include <sys/mman.h>
@@ -1873,20 +1874,19 @@ void IsoSurface::sweep(int mode)
     // part of the volume in smaller steps, and no step keeps one of them
     // busy long after the others are done. Blocks of fewer than eight
     // slabs would cost more on one thread than they save on many.
-    if (sampler.keepsMasks() && block >= 16) {
-        const std::vector<std::int64_t> open = sampler.openColumns();
-        std::vector<double> cost(std::size_t(blocks), 0.0);
-        double total = 0.0;
-        for (int b = 0; b < blocks && !open.empty(); ++b) {
+    const std::vector<std::int64_t> open =
+        sampler.keepsMasks() && block >= 16 ? sampler.openColumns() : std::vector<std::int64_t>();
+    if (!open.empty()) {
+        std::vector<std::int64_t> cost(std::size_t(blocks), 0);
+        for (int b = 0; b < blocks; ++b)
             for (int i = starts[std::size_t(b)]; i < starts[std::size_t(b) + 1]; ++i)
-                cost[std::size_t(b)] += double(open[std::size_t(sampler.voxel(0, i))]);
-            total += cost[std::size_t(b)];
-        }
+                cost[std::size_t(b)] += open[std::size_t(sampler.voxel(0, i))];
+        const std::int64_t total = std::accumulate(cost.begin(), cost.end(), std::int64_t(0));
         std::vector<int> split{0};
         for (int b = 0; b < blocks; ++b) {
             const int from = starts[std::size_t(b)], to = starts[std::size_t(b) + 1];
-            if (total > 0.0 && cost[std::size_t(b)] > total / double(blocks) && to - from == block)
-                split.push_back(from + (to - from) / 2);
+            if (cost[std::size_t(b)] * blocks > total && to - from == block)
+                split.push_back(from + block / 2);
             split.push_back(to);
         }
         starts = split;

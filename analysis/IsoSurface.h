@@ -17,9 +17,10 @@
 // order) is exactly that of a serial sweep that welds equal positions into
 // the vertex of their first occurrence. The slabs go in blocks fixed by
 // the run's inputs alone, not by the number of threads, so a cancel at a
-// step keeps the same slabs on any number of threads. A smoothed run computes a sample's Gaussian sum only where the
-// voxels under its kernel leave its side of the iso value open, or where a
-// cut edge or a normal needs its value; which voxels settle their side is
+// step keeps the same slabs on any number of threads. A smoothed run
+// computes a sample's Gaussian sum only where the voxels under its kernel
+// leave its side of the iso value open, or where a cut edge or a normal
+// needs its value; which voxels settle their side is
 // found once for the whole volume before the sweep. Memory: the mesh, about
 // half of it again while the slabs are merged, and either a few grid planes
 // per thread (a smoothed run also two bits a voxel while it sweeps) or, with

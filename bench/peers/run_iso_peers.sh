@@ -4,8 +4,9 @@
 # scikit-image (marching_cubes) on the same synthetic cell volumes of 128^3,
 # 256^3 and 512^3 at iso 100; the smoothed rows give the peers the samples
 # our smoothed run sweeps, and also time VTK doing that run's whole work from
-# the bytes (Gaussian smoothing, then flying edges). The two sides take turns, one whole run each per
-# round, the first of a round changing from round to round; each side times
+# the bytes (Gaussian smoothing, then flying edges). The two sides take
+# turns, one whole run each per round, the first of a round changing from
+# round to round; each side times
 # every extraction once after one untimed run, and each row is the median of
 # the rounds on both sides. Prints the medians, the triangle counts and our
 # time over flying edges'. Installs the peers (scripts/deps.sh --peers) when

@@ -697,6 +697,31 @@ TEST(IsoSurface, ASmoothedSampleReadsItsOwnChannelWhereverItLies)
     }
 }
 
+// A run at quality 100 and iso 129 on threads, cancelled at step; checks
+// the dialogue it ran under (one step a slab of the width) and returns the
+// mesh kept and the dialogue's positions.
+Mesh cancelledRun(VolumeData& v, int smooth, int step, int threads, std::vector<int>* positions = nullptr)
+{
+    const int before = Parallel::limitThreads(threads);
+    RecordingFeedback feedback;
+    feedback.cancelAt(step);
+    Mesh part;
+    printedBy([&] { extract(v, part, 100, 129, redOnly, smooth); });
+    Parallel::limitThreads(before);
+    EXPECT_EQ(feedback.operations.size(), 1u);
+    if (feedback.operations.size() != 1)
+        return part;
+    EXPECT_EQ(feedback.operations[0]->options.label, QStringLiteral("Computing Isosurface..."));
+    EXPECT_EQ(feedback.operations[0]->options.steps, v.width);
+    EXPECT_TRUE(feedback.operations[0]->canceled);
+    EXPECT_TRUE(feedback.operations[0]->finished);
+    EXPECT_EQ(part.numverts, int(part.vertices.size()));
+    EXPECT_EQ(part.numfaces, int(part.faces.size()));
+    if (positions)
+        *positions = feedback.operations[0]->values;
+    return part;
+}
+
 TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
 {
     VolumeData v;
@@ -709,21 +734,7 @@ TEST(IsoSurface, CancelKeepsTheSlabsBeforeTheCancelAsTheStartOfTheWholeMesh)
             // A cancel at a step keeps what the serial run keeps there.
             Mesh serial;
             for (int threads : {1, 3, 8}) {
-                const int before = Parallel::limitThreads(threads);
-                RecordingFeedback feedback;
-                feedback.cancelAt(step);
-                Mesh part;
-                testing::internal::CaptureStdout();
-                extract(v, part, 100, 129, redOnly, smooth);
-                capturedStdout();
-                Parallel::limitThreads(before);
-                ASSERT_EQ(feedback.operations.size(), 1u);
-                EXPECT_EQ(feedback.operations[0]->options.label, QStringLiteral("Computing Isosurface..."));
-                EXPECT_EQ(feedback.operations[0]->options.steps, 64);
-                EXPECT_TRUE(feedback.operations[0]->canceled);
-                EXPECT_TRUE(feedback.operations[0]->finished);
-                EXPECT_EQ(part.numverts, int(part.vertices.size()));
-                EXPECT_EQ(part.numfaces, int(part.faces.size()));
+                Mesh part = cancelledRun(v, smooth, step, threads);
                 if (threads == 1) {
                     serial = std::move(part);
                     if (step == 0) {
@@ -760,15 +771,8 @@ TEST(IsoSurface, CancelWhereSmoothedBlocksAreHalvedKeepsWhatTheSerialRunKeeps)
     for (int step : {10, 12}) {
         Mesh serial;
         for (int threads : {1, 8}) {
-            const int before = Parallel::limitThreads(threads);
-            RecordingFeedback feedback;
-            feedback.cancelAt(step);
-            Mesh part;
-            printedBy([&] { extract(v, part, 100, 129, redOnly, 50); });
-            Parallel::limitThreads(before);
-            ASSERT_EQ(feedback.operations.size(), 1u);
-            // The steps' positions, then the end.
-            const std::vector<int>& at = feedback.operations[0]->values;
+            std::vector<int> at; // the steps' positions, then the end
+            Mesh part = cancelledRun(v, 50, step, threads, &at);
             ASSERT_EQ(int(at.size()), step + 2);
             EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && std::adjacent_find(at.begin(), at.end()) == at.end());
             EXPECT_EQ(at[std::size_t(step)], step == 10 ? 144 : 160);
