@@ -153,6 +153,7 @@ struct alignas(64) Slab
     // After the merge's first pass: rank among the slab's own new vertices,
     // or -2 - (local vertex of the slab before) for a vertex made there.
     std::vector<int> rank;
+    std::vector<int> global; // each vertex's index in the mesh, for the faces' copy
     int newCount = 0;
     std::int64_t samples = 0;  // samples the cells and normals asked for
     std::int64_t computed = 0; // sample values computed for them
@@ -2002,11 +2003,11 @@ void IsoSurface::sweep(int mode)
     gridStates.reset();
 
     // The faces' places are known before the numbering: their list grows
-    // first, and one worker fills it with default faces (tens of MiB, as
-    // long as all the rest up to the faces' copy) while the others number,
-    // grow and fill the vertex lists. A fresh mesh is tens of MiB: its pages
-    // fault in on every core (in large pages where the kernel allows) before
-    // a resize touches them on one thread.
+    // first, and on more than one thread one worker fills it with default
+    // faces (tens of MiB, as long as all the rest up to the faces' copy)
+    // while the others number, grow and fill the vertex lists. A fresh mesh
+    // is tens of MiB: its pages fault in on every core (in large pages where
+    // the kernel allows) before a resize touches them on one thread.
     const std::size_t firstFace = mesh->faces.size();
     std::vector<std::size_t> faceBase(std::size_t(done) + 1, firstFace);
     for (int si = 0; si < done; ++si)
@@ -2046,10 +2047,14 @@ void IsoSurface::sweep(int mode)
         });
         fresh.clear();
     };
+    // On one thread each slab's part of the lists is filled and written
+    // while it is in the cache (see below), not filled whole first.
+    const bool serial = Parallel::threadCount() == 1;
     grow(mesh->faces, faceCount);
     populate();
     Parallel::OrderedQueue faceFill(1);
-    faceFill.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
+    if (!serial)
+        faceFill.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
@@ -2128,49 +2133,66 @@ void IsoSurface::sweep(int mode)
     grow(mesh->normals, vertexCount);
     grow(mesh->colours, vertexCount);
     populate();
-    // The vertex lists fill on three more workers while the face list may
-    // still be filling: the vertices' copy waits for the first two only.
-    Parallel::OrderedQueue vertexFill(2), colourFill(1);
-    vertexFill.submit([&] { mesh->vertices.resize(vertexCount); }, [] { return true; });
-    vertexFill.submit([&] { mesh->normals.resize(vertexCount); }, [] { return true; });
-    colourFill.submit([&] { mesh->colours.resize(vertexCount, Vector(0.5f, 0.5f, 0.7f, 1.0f)); }, [] { return true; });
-
-    auto global = [&](std::size_t si, int v) -> int {
-        const int r = slabs[si].rank[std::size_t(v)];
-        if (r >= 0)
-            return int(vertexBase[si] + std::size_t(r));
-        return int(vertexBase[si - 1] + std::size_t(slabs[si - 1].rank[std::size_t(-2 - r)]));
-    };
-    vertexFill.finish();
-    Parallel::forEach(0, done, [&](std::int64_t sj) {
-        const std::size_t si = std::size_t(sj);
+    // Each vertex's place in the mesh, found once for the faces that use
+    // it (six or so each).
+    auto copyVertices = [&](std::size_t si) {
         Slab& s = slabs[si];
+        s.global.resize(s.verts.size());
         for (std::size_t v = 0; v < s.verts.size(); ++v) {
             const int r = s.rank[v];
-            if (r < 0)
+            if (r < 0) {
+                s.global[v] = int(vertexBase[si - 1] + std::size_t(slabs[si - 1].rank[std::size_t(-2 - r)]));
                 continue;
+            }
             const std::size_t g = vertexBase[si] + std::size_t(r);
+            s.global[v] = int(g);
             const float* p = s.verts[v].v;
             mesh->vertices[g] = Vector(p[0], p[1], p[2]);
             mesh->normals[g] = Vector(p[3], p[4], p[5]);
         }
         s.verts = std::vector<SlabVertex>();
         s.upper = std::vector<int>();
-    });
-    faceFill.finish();
-    Parallel::forEach(0, done, [&](std::int64_t sj) {
-        const std::size_t si = std::size_t(sj);
+    };
+    auto copyFaces = [&](std::size_t si) {
         Slab& s = slabs[si];
         const std::size_t faces = s.faces.size() / 3;
+        const int* global = s.global.data();
+        const int* local = s.faces.data();
+        Triangle* out = mesh->faces.data() + faceBase[si];
         for (std::size_t t = 0; t < faces; ++t) {
-            Triangle& face = mesh->faces[faceBase[si] + t];
-            face.index0 = global(si, s.faces[t * 3]);
-            face.index1 = global(si, s.faces[t * 3 + 1]);
-            face.index2 = global(si, s.faces[t * 3 + 2]);
+            out[t].index0 = global[local[t * 3]];
+            out[t].index1 = global[local[t * 3 + 1]];
+            out[t].index2 = global[local[t * 3 + 2]];
         }
         s.faces = std::vector<int>();
-    });
-    colourFill.finish();
+        s.global = std::vector<int>();
+    };
+    const Vector colour(0.5f, 0.5f, 0.7f, 1.0f);
+    if (serial) {
+        // Filling whole lists of tens of MiB with defaults and then writing
+        // them again reads every line back from memory: a slab's part is
+        // filled and written at once instead.
+        for (std::size_t si = 0; si < std::size_t(done); ++si) {
+            mesh->vertices.resize(vertexBase[si + 1]);
+            mesh->normals.resize(vertexBase[si + 1]);
+            mesh->colours.resize(vertexBase[si + 1], colour);
+            copyVertices(si);
+            mesh->faces.resize(faceBase[si + 1]);
+            copyFaces(si);
+        }
+    } else {
+        // The vertex lists fill on three more workers while the face list
+        // may still be filling: the vertices' copy waits for the first two.
+        Parallel::OrderedQueue vertexFill(2), colourFill(1);
+        vertexFill.submit([&] { mesh->vertices.resize(vertexCount); }, [] { return true; });
+        vertexFill.submit([&] { mesh->normals.resize(vertexCount); }, [] { return true; });
+        colourFill.submit([&] { mesh->colours.resize(vertexCount, colour); }, [] { return true; });
+        vertexFill.finish();
+        Parallel::forEach(0, done, [&](std::int64_t si) { copyVertices(std::size_t(si)); });
+        faceFill.finish();
+        Parallel::forEach(0, done, [&](std::int64_t si) { copyFaces(std::size_t(si)); });
+        colourFill.finish();
+    }
     mesh->numverts = int(mesh->vertices.size());
     mesh->numfaces = int(mesh->faces.size());
 }

@@ -789,6 +789,41 @@ TEST(IsoSurface, CancelWhereSmoothedBlocksAreHalvedKeepsWhatTheSerialRunKeeps)
     }
 }
 
+TEST(IsoSurface, ASecondExtractionIntoTheSameMeshGoesAfterWhatItHolds)
+{
+    VolumeData v;
+    fillBall(v, 40, 36, 32, 19.5, 17.2, 15.7, 11.0);
+    for (int smooth : {0, 1}) {
+        Mesh alone;
+        testing::internal::CaptureStdout();
+        extract(v, alone, 100, 129, redOnly, smooth);
+        ASSERT_GT(alone.numfaces, 0);
+        for (int threads : {1, 8}) {
+            const int before = Parallel::limitThreads(threads);
+            Mesh both;
+            extract(v, both, 100, 129, redOnly, smooth);
+            extract(v, both, 100, 129, redOnly, smooth);
+            Parallel::limitThreads(before);
+            const int nv = alone.numverts, nf = alone.numfaces;
+            ASSERT_EQ(both.numverts, 2 * nv) << threads << " threads";
+            ASSERT_EQ(both.numfaces, 2 * nf) << threads << " threads";
+            for (int i = 0; i < 2 * nv; ++i) {
+                EXPECT_TRUE(both.vertices[i] == alone.vertices[i % nv]) << threads << " threads, vertex " << i;
+                EXPECT_TRUE(both.normals[i] == alone.normals[i % nv]) << threads << " threads, normal " << i;
+                EXPECT_TRUE(both.colours[i] == alone.colours[i % nv]) << threads << " threads, colour " << i;
+            }
+            for (int i = 0; i < 2 * nf; ++i) {
+                const Triangle& f = alone.faces[i % nf];
+                const int shift = i < nf ? 0 : nv;
+                EXPECT_EQ(std::tie(both.faces[i].index0, both.faces[i].index1, both.faces[i].index2),
+                          std::make_tuple(f.index0 + shift, f.index1 + shift, f.index2 + shift))
+                    << threads << " threads, face " << i;
+            }
+        }
+        capturedStdout();
+    }
+}
+
 TEST(IsoSurface, SetUpFollowsQualityChannelsAndTheVolumesShape)
 {
     IdentityLut lut;
