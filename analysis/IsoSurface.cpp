@@ -2047,8 +2047,7 @@ void IsoSurface::sweep(int mode)
         });
         fresh.clear();
     };
-    // On one thread each slab's part of the lists is filled and written
-    // while it is in the cache (see below), not filled whole first.
+    // One thread fills the lists slab by slab (see below).
     const bool serial = Parallel::threadCount() == 1;
     grow(mesh->faces, faceCount);
     populate();

@@ -793,16 +793,17 @@ TEST(IsoSurface, ASecondExtractionIntoTheSameMeshGoesAfterWhatItHolds)
 {
     VolumeData v;
     fillBall(v, 40, 36, 32, 19.5, 17.2, 15.7, 11.0);
-    for (int smooth : {0, 1}) {
+    for (int smooth : {0, 50}) {
         Mesh alone;
-        testing::internal::CaptureStdout();
-        extract(v, alone, 100, 129, redOnly, smooth);
+        printedBy([&] { extract(v, alone, 100, 129, redOnly, smooth); });
         ASSERT_GT(alone.numfaces, 0);
         for (int threads : {1, 8}) {
             const int before = Parallel::limitThreads(threads);
             Mesh both;
-            extract(v, both, 100, 129, redOnly, smooth);
-            extract(v, both, 100, 129, redOnly, smooth);
+            printedBy([&] {
+                extract(v, both, 100, 129, redOnly, smooth);
+                extract(v, both, 100, 129, redOnly, smooth);
+            });
             Parallel::limitThreads(before);
             const int nv = alone.numverts, nf = alone.numfaces;
             ASSERT_EQ(both.numverts, 2 * nv) << threads << " threads";
@@ -820,7 +821,6 @@ TEST(IsoSurface, ASecondExtractionIntoTheSameMeshGoesAfterWhatItHolds)
                     << threads << " threads, face " << i;
             }
         }
-        capturedStdout();
     }
 }
 
