@@ -484,6 +484,7 @@ public:
                     for (int c = 0; c < span; ++c)
                         taps.push_back(s.kernel[std::size_t(a)][std::size_t(b)][std::size_t(c)]);
             boundSmoothing();
+            classSums(span);
             const std::ptrdiff_t rowBytes = std::ptrdiff_t(width) * 3, sliceBytes = rowBytes * height;
             for (int a = 0; a < 3; ++a)
                 for (int b = 0; b < 3; ++b)
@@ -685,6 +686,16 @@ public:
                 for (int g = 0; g < group; ++g)
                     base[g] = data + (std::size_t(s) * std::size_t(height) + std::size_t(rs[j + g])) * rowBytes +
                               std::size_t(cs[j + g]) * 3 + std::size_t(active[0]);
+                if (classed) {
+                    if (group == 8)
+                        interiorValues<8>(base, out + j);
+                    else if (group == 4)
+                        interiorValues<4>(base, out + j);
+                    else
+                        interiorValues<1>(base, out + j);
+                    j += group;
+                    continue;
+                }
                 if (group == 8)
                     interiorSum<8>(base, sums);
                 else if (group == 4)
@@ -729,6 +740,38 @@ public:
         }
         for (int g = 0; g < G; ++g)
             sums[g] = acc[g];
+    }
+
+    // A tap's class in a 3x3x3 kernel: how many of its offsets are not 0.
+    static constexpr int tapClassOf(int t) { return (t / 9 != 1) + (t / 3 % 3 != 1) + (t % 3 != 1); }
+
+    // interiorSum's samples as floats, through classSums' four integer
+    // sums; term by term where those leave the float in doubt.
+    template <int G>
+    void interiorValues(const unsigned char* const* base, float* out) const
+    {
+        const int* table = channel[active[0]];
+        std::int32_t u[4][G] = {};
+#pragma GCC unroll 27
+        for (int t = 0; t < 27; ++t) {
+            const std::ptrdiff_t o = tapOffset[t];
+            const int k = tapClassOf(t);
+            for (int g = 0; g < G; ++g)
+                u[k][g] += table[base[g][o]];
+        }
+        for (int g = 0; g < G; ++g) {
+            const double v = ((classTap[0] * double(u[0][g]) + classTap[1] * double(u[1][g])) +
+                              classTap[2] * double(u[2][g])) +
+                             classTap[3] * double(u[3][g]);
+            const float lo = float(v * (1.0 - classSlack)), hi = float(v * (1.0 + classSlack));
+            if (lo == hi) {
+                out[g] = lo;
+                continue;
+            }
+            double sum;
+            interiorSum<1>(base + g, &sum);
+            out[g] = float(sum / weightSumD);
+        }
     }
 
     // Byte offsets of the voxels under the kernels of up to four samples:
@@ -886,6 +929,32 @@ public:
                 states[r] = all ? ROW_BELOW : (any ? ROW_MIXED : ROW_ABOVE);
             }
     }
+
+    // A 3x3x3 kernel whose taps depend only on how many of their offsets
+    // are not 0 (a Gaussian's do) sums a sample of one channel in four
+    // integer sums of voxel values, one for each such class, and four
+    // products. That lies within 40 units of 2^-53 of the value (never
+    // negative) from Field's sum of 27 products, so wherever both ends of
+    // an interval of 128 such units either side round to the same float,
+    // that is Field's float; elsewhere (a sample in millions) the sum is
+    // taken term by term.
+    void classSums(int span)
+    {
+        if (span != 3 || activeCount != 1 || !(weightSumD > 0.0))
+            return;
+        double tap[4] = {-1.0, -1.0, -1.0, -1.0};
+        for (int t = 0; t < 27; ++t) {
+            const double w = taps[std::size_t(t)];
+            const int k = tapClassOf(t);
+            if (!(w >= 0.0) || !std::isfinite(w) || (tap[k] >= 0.0 && tap[k] != w))
+                return;
+            tap[k] = w;
+        }
+        for (int k = 0; k < 4; ++k)
+            classTap[k] = tap[k] / weightSumD;
+        classed = true;
+    }
+    static constexpr double classSlack = 0x1p-46;
 
     // A smoothed sample is its kernel's weighted sum of voxel sums (over
     // the chosen channels, of opacity-table values), over the weight of the
@@ -1492,6 +1561,8 @@ private:
     std::ptrdiff_t tapOffset[27] = {}; // a 3x3x3 kernel's taps from the centre voxel, in bytes
     std::vector<double> tapProduct;     // its terms: [tap][byte], the byte's channel value times the tap
     bool bounded = false; // see boundSmoothing
+    bool classed = false;     // see classSums
+    double classTap[4] = {}; // the tap of each class over the channels' weight
     unsigned char sumClass[766] = {};
     unsigned char byteClass[256] = {};
     bool classBounds = false; // byteClass[x]: bit 0 iff x <= belowMost, bit 1 iff x >= aboveLeast

@@ -376,6 +376,8 @@ enum Scene {
     PLATEAU,     // half the box exactly at the iso value (on it, so below),
                  // a brighter ball inside that half: smoothed samples there
                  // land on the iso value itself
+    MIDPOINT,    // zeros round 27 voxels whose Gaussian sum (sigma 1.5)
+                 // lies within 1e-13 of halfway between two floats
 };
 
 struct SweepCase
@@ -426,6 +428,18 @@ void fillScene(VolumeData& v, const SweepCase& c)
     case FILLS_BOX:
         fillBall(v, c.w, c.h, c.d, c.w * 0.5, c.h * 0.5, c.d * 0.5, 0.6 * std::max({c.w, c.h, c.d}));
         break;
+    case MIDPOINT: {
+        // [slice][row][column] around voxel (4, 4, 4); the sum is 84.06725 and
+        // a little, above the halfway point, where most shortcuts round down.
+        static const unsigned char around[27] = {114, 56, 55, 92, 88, 116, 80, 91, 21, 60, 78, 0,  117, 255,
+                                                 99,  97, 31, 109, 41, 120, 50, 83, 93, 28, 29, 48, 83};
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            const int dx = x - 3, dy = y - 3, dz = z - 3;
+            const bool in = dx >= 0 && dx < 3 && dy >= 0 && dy < 3 && dz >= 0 && dz < 3;
+            return std::array<unsigned char, 3>{in ? around[(dz * 3 + dy) * 3 + dx] : (unsigned char)0, 0, 0};
+        });
+        break;
+    }
     case PLATEAU:
         fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
             const int dx = x - c.w / 4, dy = y - c.h / 2, dz = z - c.d / 2;
@@ -511,6 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // a bright voxel one column past a grid column's voxel
                     SweepCase{11, 11, 11, 50, 5, 50, ONE_VOXEL}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU},
                     SweepCase{20, 16, 18, 50, 100, 50, PLATEAU}, SweepCase{20, 16, 18, 100, 100, 0, PLATEAU},
+                    SweepCase{9, 9, 9, 100, 80, 50, MIDPOINT},
                     // blocks of several slabs; wider kernels
                     SweepCase{128, 24, 20, 100, 2, 50, NOISY_BLOB}, SweepCase{40, 30, 26, 100, 2, 50, NOISY_BLOB, 5},
                     SweepCase{36, 24, 28, 50, 1, 50, NOISY_BLOB, 7}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU, 5},
