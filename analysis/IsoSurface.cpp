@@ -759,18 +759,56 @@ public:
             for (int g = 0; g < G; ++g)
                 u[k][g] += table[base[g][o]];
         }
-        for (int g = 0; g < G; ++g) {
-            const double v = ((classTap[0] * double(u[0][g]) + classTap[1] * double(u[1][g])) +
-                              classTap[2] * double(u[2][g])) +
-                             classTap[3] * double(u[3][g]);
-            const float lo = float(v * (1.0 - classSlack)), hi = float(v * (1.0 + classSlack));
-            if (lo == hi) {
-                out[g] = lo;
-                continue;
-            }
-            double sum;
-            interiorSum<1>(base + g, &sum);
-            out[g] = float(sum / weightSumD);
+        for (int g = 0; g < G; ++g)
+            if (!classFloat(u[0][g], u[1][g], u[2][g], u[3][g], out[g]))
+                out[g] = interiorExact(base[g]);
+    }
+
+    // out := the float of classSums' value of the class sums u0 .. u3;
+    // false where it is in doubt.
+    bool classFloat(std::int32_t u0, std::int32_t u1, std::int32_t u2, std::int32_t u3, float& out) const
+    {
+        const double v =
+            ((classTap[0] * double(u0) + classTap[1] * double(u1)) + classTap[2] * double(u2)) + classTap[3] * double(u3);
+        const float lo = float(v * (1.0 - classSlack)), hi = float(v * (1.0 + classSlack));
+        out = lo;
+        return lo == hi;
+    }
+    // The sample of the voxel at base, Field's sum term by term.
+    float interiorExact(const unsigned char* base) const
+    {
+        double sum;
+        interiorSum<1>(&base, &sum);
+        return float(sum / weightSumD);
+    }
+
+    // out[q] := the smoothed samples of columns first + q (q < count <= 32),
+    // row r, slice s, all a voxel or more inside the volume's faces, as
+    // interiorValues finds them: from each column's sums over its nine
+    // voxels of the three rows and slices, centre, sides and corners, which
+    // its neighbours on either side share.
+    void interiorRun(int first, int count, int r, int s, float* out) const
+    {
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        const unsigned char* centreLine = data + (std::size_t(s) * std::size_t(height) + std::size_t(r)) * rowBytes +
+                                          std::size_t(first - 1) * 3 + std::size_t(active[0]);
+        const unsigned char* line[3][3];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                line[a][b] = centreLine + tapOffset[(a * 3 + b) * 3 + 1];
+        const int* table = channel[active[0]];
+        std::int32_t centre[34], sides[34], corners[34];
+        for (int x = 0; x < count + 2; ++x) {
+            const std::size_t o = std::size_t(x) * 3;
+            centre[x] = table[line[1][1][o]];
+            sides[x] = table[line[0][1][o]] + table[line[2][1][o]] + table[line[1][0][o]] + table[line[1][2][o]];
+            corners[x] = table[line[0][0][o]] + table[line[0][2][o]] + table[line[2][0][o]] + table[line[2][2][o]];
+        }
+        for (int q = 0; q < count; ++q) {
+            const int x = q + 1;
+            if (!classFloat(centre[x], sides[x] + centre[x - 1] + centre[x + 1], corners[x] + sides[x - 1] + sides[x + 1],
+                            corners[x - 1] + corners[x + 1], out[q]))
+                out[q] = interiorExact(line[1][1] + std::size_t(x) * 3);
         }
     }
 
@@ -1264,6 +1302,7 @@ public:
             const unsigned char* strip = data +
                                          std::size_t(std::min(slices[kk] + radius, depth - 1)) * std::size_t(height) * rowBytes +
                                          std::size_t(firstCol) * 3;
+            const bool runsInside = classed && slices[kk] >= 1 && slices[kk] + 1 < depth;
             for (std::size_t l = 0; l < row; ++l) {
                 if (l + ahead < row && known[l + ahead])
                     for (int dy = -radius; dy <= radius; ++dy) {
@@ -1273,7 +1312,30 @@ public:
                             __builtin_prefetch(line + b);
                         __builtin_prefetch(line + stripBytes - 1);
                     }
-                for (std::uint32_t pending = known[l]; pending; pending &= pending - 1) {
+                std::uint32_t pending = known[l];
+                // Runs of neighbouring columns inside the volume share the
+                // voxels under their kernels: summed together.
+                if (runsInside && rows[l] >= 1 && rows[l] + 1 < height)
+                    for (std::uint32_t left = pending; left;) {
+                        const int j = __builtin_ctz(left);
+                        int e = j;
+                        while (e + 1 < count && (left >> (e + 1) & 1u) && cols[e + 1] == cols[e] + 1)
+                            ++e;
+                        const std::uint32_t bits = (e - j + 1 >= 32 ? ~0u : (1u << (e - j + 1)) - 1u) << j;
+                        left &= ~bits;
+                        if (cols[j] < 1 || cols[e] + 1 >= width)
+                            continue;
+                        pending &= ~bits;
+                        float* values = t.values.data();
+                        interiorRun(cols[j], e - j + 1, rows[l], slices[kk], values);
+                        for (int q = j; q <= e; ++q) {
+                            planes[std::size_t(q) * plane + kk * row + l] = values[q - j];
+                            if (field.iso >= values[q - j])
+                                t.openBelow[l] |= 1u << q;
+                        }
+                        computed += e - j + 1;
+                    }
+                for (; pending; pending &= pending - 1) {
                     const int j = __builtin_ctz(pending);
                     t.sub[std::size_t(open)] = cols[j];
                     t.subRow[std::size_t(open)] = rows[l];

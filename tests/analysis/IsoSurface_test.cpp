@@ -378,6 +378,9 @@ enum Scene {
                  // land on the iso value itself
     MIDPOINT,    // zeros round 27 voxels whose Gaussian sum (sigma 1.5)
                  // lies within 1e-13 of halfway between two floats
+    MIDPOINT_TAP, // such a sum bright all round, so known above the iso
+                  // value without it, but a normal's tap next to the face
+                  // of the bright half of the box
 };
 
 struct SweepCase
@@ -437,6 +440,17 @@ void fillScene(VolumeData& v, const SweepCase& c)
             const int dx = x - 3, dy = y - 3, dz = z - 3;
             const bool in = dx >= 0 && dx < 3 && dy >= 0 && dy < 3 && dz >= 0 && dz < 3;
             return std::array<unsigned char, 3>{in ? around[(dz * 3 + dy) * 3 + dx] : (unsigned char)0, 0, 0};
+        });
+        break;
+    }
+    case MIDPOINT_TAP: {
+        static const unsigned char around[27] = {111, 148, 110, 146, 143, 114, 151, 155, 121, 141, 148, 127, 126, 129,
+                                                 102, 158, 155, 156, 135, 159, 124, 110, 140, 110, 111, 108, 125};
+        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
+            const int dx = x - 3, dy = y - 3, dz = z - 3;
+            const bool in = dx >= 0 && dx < 3 && dy >= 0 && dy < 3 && dz >= 0 && dz < 3;
+            const unsigned char value = in ? around[(dz * 3 + dy) * 3 + dx] : (unsigned char)(x <= 5 ? 130 : 0);
+            return std::array<unsigned char, 3>{value, 0, 0};
         });
         break;
     }
@@ -525,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // a bright voxel one column past a grid column's voxel
                     SweepCase{11, 11, 11, 50, 5, 50, ONE_VOXEL}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU},
                     SweepCase{20, 16, 18, 50, 100, 50, PLATEAU}, SweepCase{20, 16, 18, 100, 100, 0, PLATEAU},
-                    SweepCase{9, 9, 9, 100, 80, 50, MIDPOINT},
+                    SweepCase{9, 9, 9, 100, 80, 50, MIDPOINT}, SweepCase{10, 9, 9, 100, 60, 50, MIDPOINT_TAP},
                     // blocks of several slabs; wider kernels
                     SweepCase{128, 24, 20, 100, 2, 50, NOISY_BLOB}, SweepCase{40, 30, 26, 100, 2, 50, NOISY_BLOB, 5},
                     SweepCase{36, 24, 28, 50, 1, 50, NOISY_BLOB, 7}, SweepCase{20, 16, 18, 100, 100, 50, PLATEAU, 5},
