@@ -431,25 +431,21 @@ void fillScene(VolumeData& v, const SweepCase& c)
     case FILLS_BOX:
         fillBall(v, c.w, c.h, c.d, c.w * 0.5, c.h * 0.5, c.d * 0.5, 0.6 * std::max({c.w, c.h, c.d}));
         break;
-    case MIDPOINT: {
-        // [slice][row][column] around voxel (4, 4, 4); the sum is 84.06725 and
-        // a little, above the halfway point, where most shortcuts round down.
-        static const unsigned char around[27] = {114, 56, 55, 92, 88, 116, 80, 91, 21, 60, 78, 0,  117, 255,
-                                                 99,  97, 31, 109, 41, 120, 50, 83, 93, 28, 29, 48, 83};
-        fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
-            const int dx = x - 3, dy = y - 3, dz = z - 3;
-            const bool in = dx >= 0 && dx < 3 && dy >= 0 && dy < 3 && dz >= 0 && dz < 3;
-            return std::array<unsigned char, 3>{in ? around[(dz * 3 + dy) * 3 + dx] : (unsigned char)0, 0, 0};
-        });
-        break;
-    }
+    case MIDPOINT:
     case MIDPOINT_TAP: {
-        static const unsigned char around[27] = {111, 148, 110, 146, 143, 114, 151, 155, 121, 141, 148, 127, 126, 129,
+        // [slice][row][column] around voxel (4, 4, 4). The first sum is
+        // 84.06725 and a little, the second 132.59529 and a little: above the
+        // halfway point, where most shortcuts round down.
+        static const unsigned char alone[27] = {114, 56, 55, 92, 88, 116, 80, 91, 21, 60, 78, 0,  117, 255,
+                                                99,  97, 31, 109, 41, 120, 50, 83, 93, 28, 29, 48, 83};
+        static const unsigned char bright[27] = {111, 148, 110, 146, 143, 114, 151, 155, 121, 141, 148, 127, 126, 129,
                                                  102, 158, 155, 156, 135, 159, 124, 110, 140, 110, 111, 108, 125};
+        const bool tap = c.scene == MIDPOINT_TAP;
         fillVolume(v, c.w, c.h, c.d, false, [&](int x, int y, int z) {
             const int dx = x - 3, dy = y - 3, dz = z - 3;
+            const int at = (dz * 3 + dy) * 3 + dx;
             const bool in = dx >= 0 && dx < 3 && dy >= 0 && dy < 3 && dz >= 0 && dz < 3;
-            const unsigned char value = in ? around[(dz * 3 + dy) * 3 + dx] : (unsigned char)(x <= 5 ? 130 : 0);
+            const unsigned char value = in ? (tap ? bright : alone)[at] : (unsigned char)(tap && x <= 5 ? 130 : 0);
             return std::array<unsigned char, 3>{value, 0, 0};
         });
         break;
