@@ -1068,7 +1068,8 @@ public:
         Parallel::PerWorker<Rows> scratch;
         Parallel::forEach(0, depth, [&](std::int64_t z) {
             Rows& t = scratch.local();
-            const std::size_t padded = std::size_t(width) + 2 * std::size_t(r);
+            // Whole words of 64 bytes past the row's first for windowBits.
+            const std::size_t padded = std::max(std::size_t(width), words * 64) + 2 * std::size_t(r);
             t.below.resize(padded);
             t.above.resize(padded);
             t.windowBelow.assign(words * 64, 0);
@@ -1101,11 +1102,16 @@ public:
                     b[width - 1 + d] = b[width - 1];
                     a[width - 1 + d] = a[width - 1];
                 }
+                std::uint64_t* bits = t.bits.data() + std::size_t(y) * 2 * words;
+                if (r == 1) { // the window in bits, 64 columns at a time
+                    windowBits(b, bits, words, width);
+                    windowBits(a, bits + words, words, width);
+                    continue;
+                }
                 unsigned char* wb = t.windowBelow.data();
                 unsigned char* wa = t.windowAbove.data();
                 window(b - r, wb, width, 2 * r + 1);
                 window(a - r, wa, width, 2 * r + 1);
-                std::uint64_t* bits = t.bits.data() + std::size_t(y) * 2 * words;
                 for (std::size_t w = 0; w < words; ++w) {
                     bits[w] = packBits(wb + 64 * w);
                     bits[words + w] = packBits(wa + 64 * w);
@@ -1178,6 +1184,31 @@ public:
     {
         settled.release();
         settledWords = 0;
+    }
+    // out[w] := the words of the 3-wide window's AND of bytes[x - 1 .. x +
+    // 1] for x < count (bit 7 of each byte; bytes[-1] and bytes[count] as
+    // the ends), 0 past count; bytes holds words * 64 bytes from 0.
+    static void windowBits(const unsigned char* bytes, std::uint64_t* out, std::size_t words, int count)
+    {
+        const unsigned lastBit = unsigned(count - 1) & 63u;
+        const std::uint64_t inside = lastBit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << lastBit) - 1;
+        std::uint64_t next = packBits(bytes);
+        if (words == 1)
+            next &= inside;
+        const std::uint64_t first = next & 1u;
+        std::uint64_t before = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t in = next;
+            next = w + 1 < words ? packBits(bytes + 64 * (w + 1)) : 0;
+            if (w + 2 == words)
+                next &= inside;
+            const std::uint64_t left = in << 1 | (w == 0 ? first : before >> 63);
+            std::uint64_t right = in >> 1 | next << 63;
+            if (w + 1 == words)
+                right |= in & (std::uint64_t(1) << lastBit); // the last column's clamp
+            out[w] = in & left & right;
+            before = in;
+        }
     }
     // out[x] := the AND of in[x .. x + span - 1], x < count.
     static void window(const unsigned char* __restrict in, unsigned char* __restrict out, int count, int span)
