@@ -768,8 +768,8 @@ public:
     // false where it is in doubt.
     bool classFloat(std::int32_t u0, std::int32_t u1, std::int32_t u2, std::int32_t u3, float& out) const
     {
-        const double v =
-            ((classTap[0] * double(u0) + classTap[1] * double(u1)) + classTap[2] * double(u2)) + classTap[3] * double(u3);
+        const double v = ((classTap[0] * double(u0) + classTap[1] * double(u1)) + classTap[2] * double(u2)) +
+                         classTap[3] * double(u3);
         const float lo = float(v * (1.0 - classSlack)), hi = float(v * (1.0 + classSlack));
         out = lo;
         return lo == hi;
@@ -806,8 +806,8 @@ public:
         }
         for (int q = 0; q < count; ++q) {
             const int x = q + 1;
-            if (!classFloat(centre[x], sides[x] + centre[x - 1] + centre[x + 1], corners[x] + sides[x - 1] + sides[x + 1],
-                            corners[x - 1] + corners[x + 1], out[q]))
+            if (!classFloat(centre[x], sides[x] + centre[x - 1] + centre[x + 1],
+                            corners[x] + sides[x - 1] + sides[x + 1], corners[x - 1] + corners[x + 1], out[q]))
                 out[q] = interiorExact(line[1][1] + std::size_t(x) * 3);
         }
     }
@@ -1072,8 +1072,10 @@ public:
             const std::size_t padded = std::max(std::size_t(width), words * 64) + 2 * std::size_t(r);
             t.below.resize(padded);
             t.above.resize(padded);
-            t.windowBelow.assign(words * 64, 0);
-            t.windowAbove.assign(words * 64, 0);
+            if (r != 1) { // windowBits needs no window bytes
+                t.windowBelow.assign(words * 64, 0);
+                t.windowAbove.assign(words * 64, 0);
+            }
             t.bits.resize(std::size_t(height) * 2 * words);
             const unsigned char* slice = data + std::size_t(z) * std::size_t(height) * rowBytes;
             for (int y = 0; y < height; ++y) {
@@ -1192,16 +1194,15 @@ public:
     {
         const unsigned lastBit = unsigned(count - 1) & 63u;
         const std::uint64_t inside = lastBit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << lastBit) - 1;
-        std::uint64_t next = packBits(bytes);
-        if (words == 1)
-            next &= inside;
+        auto word = [&](std::size_t w) {
+            return packBits(bytes + 64 * w) & (w + 1 == words ? inside : ~std::uint64_t(0));
+        };
+        std::uint64_t next = word(0);
         const std::uint64_t first = next & 1u;
         std::uint64_t before = 0;
         for (std::size_t w = 0; w < words; ++w) {
             const std::uint64_t in = next;
-            next = w + 1 < words ? packBits(bytes + 64 * (w + 1)) : 0;
-            if (w + 2 == words)
-                next &= inside;
+            next = w + 1 < words ? word(w + 1) : 0;
             const std::uint64_t left = in << 1 | (w == 0 ? first : before >> 63);
             std::uint64_t right = in >> 1 | next << 63;
             if (w + 1 == words)
