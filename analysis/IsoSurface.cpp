@@ -183,12 +183,12 @@ public:
     Mapped& operator=(const Mapped&) = delete;
     ~Mapped() { release(); }
     // Room for count elements, zeroed; false: none.
-    bool allocate(std::size_t count)
+    bool allocate(std::size_t count, bool largePages = true)
     {
         release();
         if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(T))
             return false;
-        items = reinterpret_cast<T*>(VolumeData::allocateBuffer(count * sizeof(T)));
+        items = reinterpret_cast<T*>(VolumeData::allocateBuffer(count * sizeof(T), largePages));
         return items != nullptr;
     }
     void release()
@@ -2060,11 +2060,14 @@ void IsoSurface::sweep(int mode)
         chunkBlocks = std::max(blocks, 1);
     }
     // The smoothed blocks' masks, every worker's in one mapping: one map
-    // and unmap a run, not one for each worker.
+    // and unmap a run, not one for each worker. Slots smaller than a large
+    // page stay in small ones: workers sharing a large page would wait
+    // while the first to touch it clears it whole.
     Mapped<std::uint32_t> maskPool;
     std::atomic<int> poolTaken{0};
     int poolSlots = sampler.keepsMasks() ? Parallel::threadCount() : 0;
-    if (poolSlots > 0 && !maskPool.allocate(std::size_t(poolSlots) * 2 * plane))
+    const bool poolPages = 2 * plane * sizeof(std::uint32_t) >= std::size_t(2) << 20;
+    if (poolSlots > 0 && !maskPool.allocate(std::size_t(poolSlots) * 2 * plane, poolPages))
         poolSlots = 0;
 
     std::int64_t blocksRun = 0;

@@ -66,7 +66,7 @@ void VolumeData::setAllocationLimit(std::size_t bytes)
     allocationLimit.store(bytes);
 }
 
-unsigned char* VolumeData::allocateBuffer(std::size_t bytes)
+unsigned char* VolumeData::allocateBuffer(std::size_t bytes, bool largePages)
 {
     if (bytes > std::size_t(maxVoxelBytes) * 2) // 16-bit slices of the largest volume fit
         return nullptr;
@@ -85,25 +85,31 @@ unsigned char* VolumeData::allocateBuffer(std::size_t bytes)
         h->base = p;
         h->span = 0;
     } else {
-        // Anonymous memory arrives zeroed; align it to a huge page so the
-        // kernel can back it with transparent huge pages.
-        const std::size_t span = (need + hugePage - 1) / hugePage * hugePage;
-        const std::size_t mapped = span + hugePage;
+        // Anonymous memory arrives zeroed; the bytes start on a huge page so
+        // the kernel can back them with transparent huge pages. The header
+        // has a small page of its own before them: written into the first
+        // huge page, it would fault in and clear that whole page here, on
+        // one thread, before the workers that fill the buffer start.
+        const std::size_t smallPage = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t span = (bytes + hugePage - 1) / hugePage * hugePage;
+        const std::size_t mapped = smallPage + span + hugePage;
         void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return nullptr;
         const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
-        if (aligned > start)
-            munmap(p, aligned - start);
+        const std::uintptr_t aligned = (start + smallPage + hugePage - 1) / hugePage * hugePage;
+        const std::uintptr_t first = aligned - smallPage;
+        if (first > start)
+            munmap(p, first - start);
         const std::uintptr_t tail = aligned + span;
         const std::uintptr_t end = start + mapped;
         if (end > tail)
             munmap(reinterpret_cast<void*>(tail), end - tail);
-        madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
-        h = reinterpret_cast<BufferHeader*>(aligned);
-        h->base = reinterpret_cast<void*>(aligned);
-        h->span = span;
+        if (largePages)
+            madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
+        h = reinterpret_cast<BufferHeader*>(aligned) - 1;
+        h->base = reinterpret_cast<void*>(first);
+        h->span = smallPage + span;
     }
     h->magic = bufferMagic;
     return reinterpret_cast<unsigned char*>(h + 1);

@@ -85,8 +85,11 @@ public:
     static std::size_t voxelBytes(std::int64_t width, std::int64_t height, std::int64_t depth);
 
     // The one allocator of voxel buffers: bytes cleared to 0, nullptr on
-    // failure. Release only through releaseBuffer.
-    static unsigned char* allocateBuffer(std::size_t bytes);
+    // failure. Release only through releaseBuffer. Large buffers are mapped,
+    // in transparent huge pages unless largePages is false (scratch that
+    // many threads fault in a little each), and nothing is written to
+    // them before the caller's first touch.
+    static unsigned char* allocateBuffer(std::size_t bytes, bool largePages = true);
     static void releaseBuffer(void* buffer);
     // Tests refuse buffers larger than this (0: no limit of our own), to
     // reach the paths that report a failed allocation.

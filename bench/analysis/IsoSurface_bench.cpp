@@ -1,9 +1,11 @@
 // Iso-surface extraction on synthetic cell volumes of 128^3, 256^3 and
 // 512^3 (iso 100, quality 100), plain (compute) and smoothed by the 3x3x3
 // Gaussian of sigma 1.5 (computeSmoothed), on one thread and on eight,
-// beside a probe that only samples the grid and classifies the cells (the
-// floor of any marching cubes over this grid). Counters: cells per second,
-// triangles, vertices and the peak memory the run added.
+// beside two probes: one only samples the grid and classifies the cells (the
+// floor of any marching cubes over this grid), the other only writes a run's
+// mesh into fresh lists (the floor of handing it over in this format).
+// Counters: cells per second, triangles, vertices and the peak memory the
+// run added.
 //
 // The volumes are one byte per voxel in RAW files that the peer script hands
 // to scikit-image and VTK too (bench/peers/run_iso_peers.sh), with the
@@ -11,12 +13,13 @@
 //   bench_analysis_IsoSurface_bench [--volume-dir=DIR] [--write-volumes] [--one-run]
 // (default DIR /tmp; files kestrava_cellsN.raw and kestrava_cellsN_smoothed.raw,
 // written when missing). --one-run times each extraction once after one
-// untimed run, as the peer script times the peers.
+// untimed run, as the peer script times the peers (the mesh probe too).
 #include "IsoSurface.h"
 #include "Parallel.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -216,17 +220,113 @@ void BM_Extract(benchmark::State& state)
     state.counters["vertices"] = double(verts);
     state.counters["peakMiB"] = added;
 }
+
+// The floor of handing over a run's mesh in this format: its four lists at
+// the run's sizes, their pages faulted on every worker (in large pages where
+// the kernel allows), each element then written once, on the workers. The
+// sizes are those of one extraction, made before the timing.
+void BM_ProbeMeshOnly(benchmark::State& state)
+{
+    const int n = int(state.range(1));
+    const bool smoothed = state.range(2) != 0;
+    static std::map<std::pair<int, bool>, std::pair<int, int>> sizes; // faces, vertices
+    std::pair<int, int>& size = sizes[{n, smoothed}];
+    if (size.first == 0) {
+        Fixture& f = fixture(n);
+        Mesh mesh;
+        IsoSurface iso;
+        iso.volume = &f.volume;
+        iso.mesh = &mesh;
+        std::fflush(stdout); // the smoothed run's report lines go nowhere
+        const int console = dup(1), nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, 1);
+        close(nowhere);
+        if (smoothed)
+            iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
+        else
+            iso.compute(red, 100, 100, &f.lut[0][0]);
+        std::fflush(stdout);
+        dup2(console, 1);
+        close(console);
+        size = {mesh.numfaces, mesh.numverts};
+    }
+    const int before = Parallel::limitThreads(int(state.range(0)));
+    const std::size_t faces = std::size_t(size.first), verts = std::size_t(size.second);
+    auto populate = [](auto& list, std::size_t count) {
+        list.reserve(count);
+        const std::uintptr_t huge = std::uintptr_t(2) << 20;
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(list.data()) & ~std::uintptr_t(4095);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(list.data() + count);
+        const std::uintptr_t inner = (from + huge - 1) & ~(huge - 1), innerTo = to & ~(huge - 1);
+        if (innerTo > inner)
+            madvise(reinterpret_cast<void*>(inner), innerTo - inner, MADV_HUGEPAGE);
+        Parallel::forEach(0, std::int64_t((to - from + huge - 1) / huge), [&](std::int64_t c) {
+            const std::uintptr_t b = from + std::uintptr_t(c) * huge;
+            madvise(reinterpret_cast<void*>(b), std::min(to, b + huge) - b, MADV_POPULATE_WRITE);
+        });
+    };
+    auto write = [&](Mesh& mesh) {
+        populate(mesh.faces, faces);
+        populate(mesh.vertices, verts);
+        populate(mesh.normals, verts);
+        populate(mesh.colours, verts);
+        Parallel::forEach(0, 4, [&](std::int64_t list) { // a list to a worker
+            if (list == 0)
+                mesh.faces.resize(faces);
+            else if (list == 1)
+                mesh.vertices.resize(verts);
+            else if (list == 2)
+                mesh.normals.resize(verts);
+            else
+                mesh.colours.resize(verts, Vector(0.5f, 0.5f, 0.7f, 1.0f));
+        });
+        const std::size_t pieces = 64;
+        Parallel::forEach(0, std::int64_t(pieces), [&](std::int64_t piece) {
+            const std::size_t p = std::size_t(piece);
+            for (std::size_t t = faces * p / pieces; t < faces * (p + 1) / pieces; ++t) {
+                mesh.faces[t].index0 = int(t);
+                mesh.faces[t].index1 = int(t) + 1;
+                mesh.faces[t].index2 = int(t) + 2;
+            }
+            for (std::size_t v = verts * p / pieces; v < verts * (p + 1) / pieces; ++v) {
+                mesh.vertices[v] = Vector(float(v), 1.0f, 2.0f);
+                mesh.normals[v] = Vector(0.0f, 0.0f, 1.0f);
+            }
+        });
+        mesh.numfaces = int(faces);
+        mesh.numverts = int(verts);
+    };
+    if (oneRun) {
+        Mesh warm;
+        write(warm);
+    }
+    for (auto _ : state) {
+        Mesh mesh;
+        write(mesh);
+        benchmark::DoNotOptimize(mesh.faces.data());
+        state.PauseTiming();
+        { Mesh gone(std::move(mesh)); }
+        state.ResumeTiming();
+    }
+    Parallel::limitThreads(before);
+    state.counters["triangles"] = double(faces);
+    state.counters["vertices"] = double(verts);
+}
+
 void registerExtract()
 {
-    auto* b = benchmark::RegisterBenchmark("BM_Extract", BM_Extract)
-                  ->ArgNames({"threads", "n", "smoothed"})
-                  ->ArgsProduct({{1, 8}, {128, 256, 512}, {0, 1}})
-                  ->Unit(benchmark::kMillisecond)
-                  ->UseRealTime();
-    if (oneRun)
-        b->Iterations(1);
-    else
-        b->MinTime(1.0);
+    for (const auto& [name, body] : {std::make_pair("BM_Extract", &BM_Extract),
+                                     std::make_pair("BM_ProbeMeshOnly", &BM_ProbeMeshOnly)}) {
+        auto* b = benchmark::RegisterBenchmark(name, body)
+                      ->ArgNames({"threads", "n", "smoothed"})
+                      ->ArgsProduct({{1, 8}, {128, 256, 512}, {0, 1}})
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (oneRun)
+            b->Iterations(1);
+        else
+            b->MinTime(1.0);
+    }
 }
 
 // The floor: every grid sample and every cube index, nothing else.

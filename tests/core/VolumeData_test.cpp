@@ -55,17 +55,22 @@ TEST(VolumeData, VoxelBytesRefusesWhatTheDataModelCannotHold)
 
 TEST(VolumeData, AllocatorReturnsZeroedAlignedBuffersOfEverySize)
 {
-    for (std::size_t bytes : {std::size_t(3), std::size_t(4096), std::size_t(1) << 20, std::size_t(5) << 20}) {
-        unsigned char* p = VolumeData::allocateBuffer(bytes);
-        ASSERT_NE(p, nullptr) << bytes;
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << bytes;
-        std::size_t nonZero = 0;
-        for (std::size_t i = 0; i < bytes; ++i)
-            nonZero += p[i] != 0;
-        EXPECT_EQ(nonZero, 0u) << bytes;
-        std::memset(p, 0xab, bytes); // the whole range is writable
-        VolumeData::releaseBuffer(p);
-    }
+    for (const bool largePages : {true, false})
+        for (std::size_t bytes :
+             {std::size_t(3), std::size_t(4096), std::size_t(1) << 20, std::size_t(5) << 20, std::size_t(2) << 20}) {
+            unsigned char* p = VolumeData::allocateBuffer(bytes, largePages);
+            ASSERT_NE(p, nullptr) << bytes;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << bytes;
+            // A mapped buffer's bytes start on a large page of their own.
+            if (bytes >= std::size_t(1) << 20)
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t(2) << 20), 0u) << bytes;
+            std::size_t nonZero = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                nonZero += p[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << bytes;
+            std::memset(p, 0xab, bytes); // the whole range is writable
+            VolumeData::releaseBuffer(p);
+        }
     VolumeData::releaseBuffer(nullptr);
     EXPECT_EQ(VolumeData::allocateBuffer(std::size_t(1) << 40), nullptr);
 }
