@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 #include <sys/mman.h>
@@ -2219,9 +2220,24 @@ void IsoSurface::sweep(int mode)
     const bool serial = Parallel::threadCount() == 1;
     grow(mesh->faces, faceCount);
     populate();
+    // On more than one thread the face list fills slab by slab, each slab's
+    // end published once its faces are there: a slab's copy waits for its
+    // own faces alone, and the copies trail the fill instead of following
+    // it. Nothing resizes the list past its capacity, so its data stay put.
+    Triangle* const faceData = mesh->faces.data();
+    std::atomic<std::size_t> facesBuilt{firstFace};
+    std::atomic<bool> fillStarted{false};
     Parallel::OrderedQueue faceFill(1);
     if (!serial)
-        faceFill.submit([&] { mesh->faces.resize(faceCount); }, [] { return true; });
+        faceFill.submit(
+            [&] {
+                fillStarted.store(true, std::memory_order_release);
+                for (int si = 0; si < done; ++si) {
+                    mesh->faces.resize(faceBase[std::size_t(si) + 1]);
+                    facesBuilt.store(faceBase[std::size_t(si) + 1], std::memory_order_release);
+                }
+            },
+            [] { return true; });
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
@@ -2325,7 +2341,7 @@ void IsoSurface::sweep(int mode)
         const std::size_t faces = s.faces.size() / 3;
         const int* global = s.global.data();
         const int* local = s.faces.data();
-        Triangle* out = mesh->faces.data() + faceBase[si];
+        Triangle* out = faceData + faceBase[si];
         for (std::size_t t = 0; t < faces; ++t) {
             out[t].index0 = global[local[t * 3]];
             out[t].index1 = global[local[t * 3 + 1]];
@@ -2356,8 +2372,29 @@ void IsoSurface::sweep(int mode)
         colourFill.submit([&] { mesh->colours.resize(vertexCount, colour); }, [] { return true; });
         vertexFill.finish();
         Parallel::forEach(0, done, [&](std::int64_t si) { copyVertices(std::size_t(si)); });
+        // A copy waits only on a fill that has started, so it never holds a
+        // worker the fill itself is queued for; the slabs it leaves are
+        // copied after the fill.
+        std::vector<unsigned char> left(std::size_t(done), 0);
+        Parallel::forEach(0, done, [&](std::int64_t si) {
+            const std::size_t end = faceBase[std::size_t(si) + 1];
+            if (facesBuilt.load(std::memory_order_acquire) < end) {
+                if (!fillStarted.load(std::memory_order_acquire)) {
+                    left[std::size_t(si)] = 1;
+                    return;
+                }
+                while (facesBuilt.load(std::memory_order_acquire) < end)
+                    std::this_thread::yield();
+            }
+            copyFaces(std::size_t(si));
+        });
         faceFill.finish();
-        Parallel::forEach(0, done, [&](std::int64_t si) { copyFaces(std::size_t(si)); });
+        std::vector<std::size_t> later;
+        for (std::size_t si = 0; si < std::size_t(done); ++si)
+            if (left[si])
+                later.push_back(si);
+        Parallel::forEach(0, std::int64_t(later.size()),
+                          [&](std::int64_t k) { copyFaces(later[std::size_t(k)]); });
         colourFill.finish();
     }
     mesh->numverts = int(mesh->vertices.size());
