@@ -1137,8 +1137,10 @@ public:
             }
         });
         // Then across the slices, clamped, in place: runs of each slice's
-        // words in parallel, each keeping the r slices before as they were.
-        const std::size_t plane = words * std::size_t(height) * 2, run = 1024;
+        // words in parallel, each keeping the r slices before as they were;
+        // runs of a KiB, so that a 256^3 volume's slices make enough of them
+        // for every worker.
+        const std::size_t plane = words * std::size_t(height) * 2, run = 128;
         const std::size_t runs = (plane + run - 1) / run;
         Parallel::forEach(0, std::int64_t(runs), [&](std::int64_t piece) {
             const std::size_t from = std::size_t(piece) * run, count = std::min(run, plane - from);
