@@ -62,8 +62,9 @@ TEST(VolumeData, AllocatorReturnsZeroedAlignedBuffersOfEverySize)
             ASSERT_NE(p, nullptr) << bytes;
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << bytes;
             // A mapped buffer's bytes start on a large page of their own.
-            if (bytes >= std::size_t(1) << 20)
+            if (bytes >= std::size_t(1) << 20) {
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t(2) << 20), 0u) << bytes;
+            }
             std::size_t nonZero = 0;
             for (std::size_t i = 0; i < bytes; ++i)
                 nonZero += p[i] != 0;
