@@ -2391,12 +2391,10 @@ void IsoSurface::sweep(int mode)
             copyFaces(std::size_t(si));
         });
         faceFill.finish();
-        std::vector<std::size_t> later;
-        for (std::size_t si = 0; si < std::size_t(done); ++si)
-            if (left[si])
-                later.push_back(si);
-        Parallel::forEach(0, std::int64_t(later.size()),
-                          [&](std::int64_t k) { copyFaces(later[std::size_t(k)]); });
+        Parallel::forEach(0, done, [&](std::int64_t si) {
+            if (left[std::size_t(si)])
+                copyFaces(std::size_t(si));
+        });
         colourFill.finish();
     }
     mesh->numverts = int(mesh->vertices.size());

@@ -167,6 +167,48 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// While it lives, standard output goes nowhere (when asked): the smoothed
+// run's two report lines.
+class Quiet
+{
+public:
+    explicit Quiet(bool quiet)
+    {
+        std::fflush(stdout);
+        console = quiet ? dup(1) : -1;
+        if (console >= 0) {
+            const int nowhere = open("/dev/null", O_WRONLY);
+            dup2(nowhere, 1);
+            close(nowhere);
+        }
+    }
+    ~Quiet()
+    {
+        if (console < 0)
+            return;
+        std::fflush(stdout);
+        dup2(console, 1);
+        close(console);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    int console = -1;
+};
+
+// The benchmark's extraction of the fixture's volume into mesh.
+void extractCells(Fixture& f, bool smoothed, Mesh& mesh)
+{
+    IsoSurface iso;
+    iso.volume = &f.volume;
+    iso.mesh = &mesh;
+    if (smoothed)
+        iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
+    else
+        iso.compute(red, 100, 100, &f.lut[0][0]);
+}
+
 // Arguments: threads, edge of the volume, smoothed (0 or 1).
 void BM_Extract(benchmark::State& state)
 {
@@ -175,23 +217,8 @@ void BM_Extract(benchmark::State& state)
     const int before = Parallel::limitThreads(int(state.range(0)));
     long long faces = 0, verts = 0;
     double added = 0.0;
-    // The smoothed run's two report lines go nowhere while it is timed.
-    std::fflush(stdout);
-    const int console = smoothed ? dup(1) : -1;
-    if (console >= 0) {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, 1);
-        close(nowhere);
-    }
-    auto extract = [&](Mesh& mesh) {
-        IsoSurface iso;
-        iso.volume = &f.volume;
-        iso.mesh = &mesh;
-        if (smoothed)
-            iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
-        else
-            iso.compute(red, 100, 100, &f.lut[0][0]);
-    };
+    const Quiet quiet(smoothed);
+    auto extract = [&](Mesh& mesh) { extractCells(f, smoothed, mesh); };
     if (oneRun) {
         Mesh warm;
         extract(warm);
@@ -207,11 +234,6 @@ void BM_Extract(benchmark::State& state)
         state.PauseTiming();
         { Mesh gone(std::move(mesh)); }
         state.ResumeTiming();
-    }
-    if (console >= 0) {
-        std::fflush(stdout);
-        dup2(console, 1);
-        close(console);
     }
     Parallel::limitThreads(before);
     const double cells = double(f.n) * f.n * f.n;
@@ -232,22 +254,11 @@ void BM_ProbeMeshOnly(benchmark::State& state)
     static std::map<std::pair<int, bool>, std::pair<int, int>> sizes; // faces, vertices
     std::pair<int, int>& size = sizes[{n, smoothed}];
     if (size.first == 0) {
-        Fixture& f = fixture(n);
         Mesh mesh;
-        IsoSurface iso;
-        iso.volume = &f.volume;
-        iso.mesh = &mesh;
-        std::fflush(stdout); // the smoothed run's report lines go nowhere
-        const int console = dup(1), nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, 1);
-        close(nowhere);
-        if (smoothed)
-            iso.computeSmoothed(red, 100, 100, &f.lut[0][0], kernelSize, kernelSigma);
-        else
-            iso.compute(red, 100, 100, &f.lut[0][0]);
-        std::fflush(stdout);
-        dup2(console, 1);
-        close(console);
+        {
+            const Quiet quiet(smoothed);
+            extractCells(fixture(n), smoothed, mesh);
+        }
         size = {mesh.numfaces, mesh.numverts};
     }
     const int before = Parallel::limitThreads(int(state.range(0)));
