@@ -1,7 +1,6 @@
 #include "IsoSurface.h"
 
 #include "Feedback.h"
-#include "OrderedQueue.h"
 #include "Parallel.h"
 #include "ParallelProgress.h"
 
@@ -14,7 +13,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <thread>
 #include <utility>
 
 #include <sys/mman.h>
@@ -2173,18 +2171,14 @@ void IsoSurface::sweep(int mode)
     grid.reset();
     gridStates.reset();
 
-    // The faces' places are known before the numbering: their list grows
-    // first, and on more than one thread one worker fills it with default
-    // faces (tens of MiB, as long as all the rest up to the faces' copy)
-    // while the others number, grow and fill the vertex lists. A fresh mesh
-    // is tens of MiB: its pages fault in on every core (in large pages where
-    // the kernel allows) before a resize touches them on one thread.
+    // The mesh's lists are sized without being filled: each element is
+    // written once, where its slab is copied, so a fresh mesh of tens of
+    // MiB faults in on every core, in large pages where the kernel allows.
     const std::size_t firstFace = mesh->faces.size();
     std::vector<std::size_t> faceBase(std::size_t(done) + 1, firstFace);
     for (int si = 0; si < done; ++si)
         faceBase[std::size_t(si) + 1] = faceBase[std::size_t(si)] + slabs[std::size_t(si)].faces.size() / 3;
     const std::size_t faceCount = faceBase[std::size_t(done)];
-    std::vector<std::pair<char*, std::size_t>> fresh;
     auto grow = [&](auto& v, std::size_t size) {
         if (size <= v.capacity())
             return;
@@ -2193,53 +2187,9 @@ void IsoSurface::sweep(int mode)
         const std::uintptr_t pageSize = 4096;
         const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(v.data() + used) + pageSize - 1) & ~(pageSize - 1);
         const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(v.data() + size) & ~(pageSize - 1);
-        if (to <= from)
-            return;
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-        // Memory the allocator hands back from an earlier mesh is resident
-        // already; populating it again only walks its pages.
-        std::vector<unsigned char> resident((to - from) / pageSize);
-        if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
-            std::fill(resident.begin(), resident.end(), (unsigned char)0);
-        const std::uintptr_t chunk = std::uintptr_t(2) << 20;
-        for (std::uintptr_t b = from; b < to; b += chunk) {
-            const std::uintptr_t e = std::min(b + chunk, to);
-            const auto first = resident.begin() + std::ptrdiff_t((b - from) / pageSize);
-            const auto last = resident.begin() + std::ptrdiff_t((e - from) / pageSize);
-            if (std::all_of(first, last, [](unsigned char r) { return (r & 1u) != 0; }))
-                continue;
-            fresh.emplace_back(reinterpret_cast<char*>(b), std::size_t(e - b));
-        }
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     };
-    auto populate = [&] {
-        Parallel::forEach(0, std::int64_t(fresh.size()), [&](std::int64_t c) {
-            // Only a hint: a kernel without it leaves the faults to the resizes.
-            madvise(fresh[std::size_t(c)].first, fresh[std::size_t(c)].second, MADV_POPULATE_WRITE);
-        });
-        fresh.clear();
-    };
-    // One thread fills the lists slab by slab (see below).
-    const bool serial = Parallel::threadCount() == 1;
-    grow(mesh->faces, faceCount);
-    populate();
-    // On more than one thread the face list fills slab by slab, each slab's
-    // end published once its faces are there: a slab's copy waits for its
-    // own faces alone, and the copies trail the fill instead of following
-    // it. Nothing resizes the list past its capacity, so its data stay put.
-    Triangle* const faceData = mesh->faces.data();
-    std::atomic<std::size_t> facesBuilt{firstFace};
-    std::atomic<bool> fillStarted{false};
-    Parallel::OrderedQueue faceFill(1);
-    if (!serial)
-        faceFill.submit(
-            [&] {
-                fillStarted.store(true, std::memory_order_release);
-                for (int si = 0; si < done; ++si) {
-                    mesh->faces.resize(faceBase[std::size_t(si) + 1]);
-                    facesBuilt.store(faceBase[std::size_t(si) + 1], std::memory_order_release);
-                }
-            },
-            [] { return true; });
 
     // Numbering in sweep order: a vertex on the face between two slabs was
     // made by the earlier one when that one used it too. Each worker finds
@@ -2317,10 +2267,23 @@ void IsoSurface::sweep(int mode)
     grow(mesh->vertices, vertexCount);
     grow(mesh->normals, vertexCount);
     grow(mesh->colours, vertexCount);
-    populate();
+    grow(mesh->faces, faceCount);
+    {
+        DeferConstruction defer;
+        mesh->vertices.resize(vertexCount);
+        mesh->normals.resize(vertexCount);
+        mesh->colours.resize(vertexCount);
+        mesh->faces.resize(faceCount);
+    }
     // Each vertex's place in the mesh, found once for the faces that use
     // it (six or so each).
-    auto copyVertices = [&](std::size_t si) {
+    const Vector colour(0.5f, 0.5f, 0.7f, 1.0f);
+    Vector* const vertexData = mesh->vertices.data();
+    Vector* const normalData = mesh->normals.data();
+    Vector* const colourData = mesh->colours.data();
+    Triangle* const faceData = mesh->faces.data();
+    Parallel::forEach(0, done, [&](std::int64_t slab) {
+        const std::size_t si = std::size_t(slab);
         Slab& s = slabs[si];
         s.global.resize(s.verts.size());
         for (std::size_t v = 0; v < s.verts.size(); ++v) {
@@ -2332,71 +2295,25 @@ void IsoSurface::sweep(int mode)
             const std::size_t g = vertexBase[si] + std::size_t(r);
             s.global[v] = int(g);
             const float* p = s.verts[v].v;
-            mesh->vertices[g] = Vector(p[0], p[1], p[2]);
-            mesh->normals[g] = Vector(p[3], p[4], p[5]);
+            ::new (vertexData + g) Vector(p[0], p[1], p[2]);
+            ::new (normalData + g) Vector(p[3], p[4], p[5]);
+            ::new (colourData + g) Vector(colour);
         }
         s.verts = std::vector<SlabVertex>();
         s.upper = std::vector<int>();
-    };
-    auto copyFaces = [&](std::size_t si) {
-        Slab& s = slabs[si];
         const std::size_t faces = s.faces.size() / 3;
         const int* global = s.global.data();
         const int* local = s.faces.data();
         Triangle* out = faceData + faceBase[si];
         for (std::size_t t = 0; t < faces; ++t) {
-            out[t].index0 = global[local[t * 3]];
-            out[t].index1 = global[local[t * 3 + 1]];
-            out[t].index2 = global[local[t * 3 + 2]];
+            Triangle* f = ::new (out + t) Triangle;
+            f->index0 = global[local[t * 3]];
+            f->index1 = global[local[t * 3 + 1]];
+            f->index2 = global[local[t * 3 + 2]];
         }
         s.faces = std::vector<int>();
         s.global = std::vector<int>();
-    };
-    const Vector colour(0.5f, 0.5f, 0.7f, 1.0f);
-    if (serial) {
-        // Filling whole lists of tens of MiB with defaults and then writing
-        // them again reads every line back from memory: a slab's part is
-        // filled and written at once instead.
-        for (std::size_t si = 0; si < std::size_t(done); ++si) {
-            mesh->vertices.resize(vertexBase[si + 1]);
-            mesh->normals.resize(vertexBase[si + 1]);
-            mesh->colours.resize(vertexBase[si + 1], colour);
-            copyVertices(si);
-            mesh->faces.resize(faceBase[si + 1]);
-            copyFaces(si);
-        }
-    } else {
-        // The vertex lists fill on three more workers while the face list
-        // may still be filling: the vertices' copy waits for the first two.
-        Parallel::OrderedQueue vertexFill(2), colourFill(1);
-        vertexFill.submit([&] { mesh->vertices.resize(vertexCount); }, [] { return true; });
-        vertexFill.submit([&] { mesh->normals.resize(vertexCount); }, [] { return true; });
-        colourFill.submit([&] { mesh->colours.resize(vertexCount, colour); }, [] { return true; });
-        vertexFill.finish();
-        Parallel::forEach(0, done, [&](std::int64_t si) { copyVertices(std::size_t(si)); });
-        // A copy waits only on a fill that has started, so it never holds a
-        // worker the fill itself is queued for; the slabs it leaves are
-        // copied after the fill.
-        std::vector<unsigned char> left(std::size_t(done), 0);
-        Parallel::forEach(0, done, [&](std::int64_t si) {
-            const std::size_t end = faceBase[std::size_t(si) + 1];
-            if (facesBuilt.load(std::memory_order_acquire) < end) {
-                if (!fillStarted.load(std::memory_order_acquire)) {
-                    left[std::size_t(si)] = 1;
-                    return;
-                }
-                while (facesBuilt.load(std::memory_order_acquire) < end)
-                    std::this_thread::yield();
-            }
-            copyFaces(std::size_t(si));
-        });
-        faceFill.finish();
-        Parallel::forEach(0, done, [&](std::int64_t si) {
-            if (left[std::size_t(si)])
-                copyFaces(std::size_t(si));
-        });
-        colourFill.finish();
-    }
+    });
     mesh->numverts = int(mesh->vertices.size());
     mesh->numfaces = int(mesh->faces.size());
 }

@@ -13,6 +13,7 @@
 // and when Qt destroys that context; then buffersBuilt reads 0 until
 // build_buffers runs in the next context. Once their context is gone they
 // are only forgotten.
+#include "DeferrableAllocator.h"
 #include "GL_ContextBound.h"
 #include "GL_Ext_Loader.h"
 #include "Triangle.h"
@@ -36,6 +37,10 @@ class Mesh
 {
 public:
     using FaceIndices = std::array<int, 3>; // 0-based
+    // The extractor fills lists of tens of MiB on every core (see
+    // DeferConstruction); to everyone else they are plain vectors.
+    template <class T>
+    using List = std::vector<T, DeferrableAllocator<T>>;
 
     // Only the first 79 characters of an OBJ line are read.
     static constexpr int ObjLineLength = 79;
@@ -83,11 +88,11 @@ public:
     GLuint indexBuffer = 0;
     int numverts = 0;
     int numfaces = 0;
-    std::vector<Vector> vertices;
-    std::vector<Vector> normals;
-    std::vector<Vector> colours;   // r, g, b, a in 0..1; kept, not drawn
-    std::vector<Vector> texcoords; // made only on request, not drawn
-    std::vector<Triangle> faces;   // index0..2 into vertices, plane = unit normal
+    List<Vector> vertices;
+    List<Vector> normals;
+    List<Vector> colours;          // r, g, b, a in 0..1; kept, not drawn
+    List<Vector> texcoords;        // made only on request, not drawn
+    List<Triangle> faces;          // index0..2 into vertices, plane = unit normal
 
 private:
     void release_buffers();

@@ -413,7 +413,7 @@ bool MeshListObject::load(const QString& fileName)
             if (!triple())
                 return reject("number out of range");
             const Vector p{float(x), float(y), float(z)};
-            std::vector<Vector>& list = key == "v" ? mesh.vertices : mesh.normals;
+            Mesh::List<Vector>& list = key == "v" ? mesh.vertices : mesh.normals;
             int& next = key == "v" ? nextV : nextN;
             if (!countedV) {
                 list.push_back(p);

@@ -244,8 +244,8 @@ void BM_Extract(benchmark::State& state)
 }
 
 // The floor of handing over a run's mesh in this format: its four lists at
-// the run's sizes, their pages faulted on every worker (in large pages where
-// the kernel allows), each element then written once, on the workers. The
+// the run's sizes, in large pages where the kernel allows, sized without
+// being filled and each element then written once, on the workers. The
 // sizes are those of one extraction, made before the timing.
 void BM_ProbeMeshOnly(benchmark::State& state)
 {
@@ -263,45 +263,38 @@ void BM_ProbeMeshOnly(benchmark::State& state)
     }
     const int before = Parallel::limitThreads(int(state.range(0)));
     const std::size_t faces = std::size_t(size.first), verts = std::size_t(size.second);
-    auto populate = [](auto& list, std::size_t count) {
+    auto reserve = [](auto& list, std::size_t count) {
         list.reserve(count);
-        const std::uintptr_t huge = std::uintptr_t(2) << 20;
-        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(list.data()) & ~std::uintptr_t(4095);
-        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(list.data() + count);
-        const std::uintptr_t inner = (from + huge - 1) & ~(huge - 1), innerTo = to & ~(huge - 1);
-        if (innerTo > inner)
-            madvise(reinterpret_cast<void*>(inner), innerTo - inner, MADV_HUGEPAGE);
-        Parallel::forEach(0, std::int64_t((to - from + huge - 1) / huge), [&](std::int64_t c) {
-            const std::uintptr_t b = from + std::uintptr_t(c) * huge;
-            madvise(reinterpret_cast<void*>(b), std::min(to, b + huge) - b, MADV_POPULATE_WRITE);
-        });
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(list.data()) + 4095) & ~std::uintptr_t(4095);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(list.data() + count) & ~std::uintptr_t(4095);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     };
     auto write = [&](Mesh& mesh) {
-        populate(mesh.faces, faces);
-        populate(mesh.vertices, verts);
-        populate(mesh.normals, verts);
-        populate(mesh.colours, verts);
-        Parallel::forEach(0, 4, [&](std::int64_t list) { // a list to a worker
-            if (list == 0)
-                mesh.faces.resize(faces);
-            else if (list == 1)
-                mesh.vertices.resize(verts);
-            else if (list == 2)
-                mesh.normals.resize(verts);
-            else
-                mesh.colours.resize(verts, Vector(0.5f, 0.5f, 0.7f, 1.0f));
-        });
+        reserve(mesh.faces, faces);
+        reserve(mesh.vertices, verts);
+        reserve(mesh.normals, verts);
+        reserve(mesh.colours, verts);
+        {
+            DeferConstruction defer;
+            mesh.faces.resize(faces);
+            mesh.vertices.resize(verts);
+            mesh.normals.resize(verts);
+            mesh.colours.resize(verts);
+        }
         const std::size_t pieces = 64;
         Parallel::forEach(0, std::int64_t(pieces), [&](std::int64_t piece) {
             const std::size_t p = std::size_t(piece);
             for (std::size_t t = faces * p / pieces; t < faces * (p + 1) / pieces; ++t) {
-                mesh.faces[t].index0 = int(t);
-                mesh.faces[t].index1 = int(t) + 1;
-                mesh.faces[t].index2 = int(t) + 2;
+                Triangle* f = ::new (&mesh.faces[t]) Triangle;
+                f->index0 = int(t);
+                f->index1 = int(t) + 1;
+                f->index2 = int(t) + 2;
             }
             for (std::size_t v = verts * p / pieces; v < verts * (p + 1) / pieces; ++v) {
-                mesh.vertices[v] = Vector(float(v), 1.0f, 2.0f);
-                mesh.normals[v] = Vector(0.0f, 0.0f, 1.0f);
+                ::new (&mesh.vertices[v]) Vector(float(v), 1.0f, 2.0f);
+                ::new (&mesh.normals[v]) Vector(0.0f, 0.0f, 1.0f);
+                ::new (&mesh.colours[v]) Vector(0.5f, 0.5f, 0.7f, 1.0f);
             }
         });
         mesh.numfaces = int(faces);
