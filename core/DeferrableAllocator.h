@@ -29,6 +29,7 @@ class DeferrableAllocator
 {
 public:
     static_assert(std::is_trivially_destructible<T>::value, "elements left raw are never destroyed");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "plain operator new aligns the elements");
     using value_type = T;
 
     DeferrableAllocator() noexcept = default;
