@@ -2184,11 +2184,7 @@ void IsoSurface::sweep(int mode)
             return;
         const std::size_t used = v.size();
         v.reserve(size);
-        const std::uintptr_t pageSize = 4096;
-        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(v.data() + used) + pageSize - 1) & ~(pageSize - 1);
-        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(v.data() + size) & ~(pageSize - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        largePages(v.data() + used, (size - used) * sizeof(v[0]));
     };
 
     // Numbering in sweep order: a vertex on the face between two slabs was
